@@ -1,0 +1,10 @@
+# Every outside library comes from Debian's packages (cmake/debian-packages.txt).
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(glm REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(GTest REQUIRED)
+if(RF_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

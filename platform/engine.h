@@ -1,0 +1,221 @@
+#pragma once
+// The engine: owns every scene object, runs frames in a fixed order, and is where other threads
+// hand work to the main thread.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/routine.h"
+#include "platform/scene.h"
+
+namespace engine {
+
+// Phases of a frame that other engine parts hook into, in the order the frame runs them.
+enum class FramePhase { Input, Tweens, AsyncWork, Layout, Render };
+
+struct FrameClock {
+    std::uint64_t frameCount = 0;
+    double deltaTime = 0;
+    double unscaledDeltaTime = 0;
+    double time = 0;          // scaled seconds since start
+    double unscaledTime = 0;  // unscaled seconds since start
+    double timeScale = 1;
+};
+
+// Frame time of the current engine.
+class Time {
+public:
+    static double deltaTime();
+    static double unscaledDeltaTime();
+    static double time();
+    static double unscaledTime();
+    // Seconds of real time since start; the frame steps are the engine's real clock.
+    static double realtimeSinceStartup();
+    static double timeScale();
+    static void SetTimeScale(double scale);
+    static std::uint64_t frameCount();
+};
+
+// Work handed to the main thread from any thread. Outlives the engine safely: tasks posted to a
+// queue whose engine is gone are dropped.
+class TaskQueue {
+public:
+    void Post(std::function<void()> task);
+    std::vector<std::function<void()>> TakeAll();
+
+private:
+    std::mutex mutex_;
+    std::vector<std::function<void()>> tasks_;
+};
+
+class Engine {
+public:
+    using HookId = std::uint64_t;
+
+    // The new engine becomes the current one; only one exists at a time.
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static Engine* TryCurrent();
+
+    // Runs one frame: time; input and focus events; pending Starts; Updates in creation order;
+    // resumed routines; tweens; completed asynchronous work; posted tasks; layout and drawing;
+    // end-of-frame destruction.
+    void Step(double unscaledSeconds);
+
+    const FrameClock& clock() const { return clock_; }
+    void SetTimeScale(double scale);
+
+    // Any thread: runs task on the main thread in the next frame, in posting order.
+    void Post(std::function<void()> task) { tasks_->Post(std::move(task)); }
+    std::shared_ptr<TaskQueue> mainThreadQueue() const { return tasks_; }
+
+    // Delivered to every live behaviour in the next frame.
+    void SetApplicationFocus(bool hasFocus);
+    void SetApplicationPause(bool paused);
+    bool hasFocus() const { return hasFocus_; }
+    bool paused() const { return paused_; }
+
+    HookId AddFrameHook(FramePhase phase, std::function<void()> hook);
+    void RemoveFrameHook(HookId id);
+
+    // Polls the operation every frame until it is done.
+    void Track(std::shared_ptr<AsyncOperation> operation);
+
+    // Scenes.
+    Scene& activeScene() const { return *loadedScenes_.front(); }
+    Scene& dontDestroyOnLoadScene() const { return *persistentScene_; }
+    std::vector<Scene*> loadedScenes() const;
+    // Replaces every loaded scene with a new empty one; roots marked to survive stay.
+    Scene& ReplaceLoadedScenes(std::string name);
+    void DontDestroyOnLoad(GameObject& object);
+
+    // A holding area outside every scene, switched off, where objects are built before they join
+    // a scene: nothing there runs and nothing there is found.
+    Transform& stagingRoot() const { return staging_->transform(); }
+
+    // The first component of type T on an object active in the hierarchy, over the loaded scenes
+    // and the surviving one.
+    template <class T>
+    Ref<T> FindObjectOfType() const {
+        Ref<T> found;
+        ForEachRoot([&](const GameObject& root) {
+            found = root.GetComponentInChildren<T>(false);
+            return !found;
+        });
+        return found;
+    }
+
+    // Visits the roots of the loaded scenes, then of the surviving scene, while visit returns true.
+    void ForEachRoot(const std::function<bool(const GameObject&)>& visit) const;
+
+    // Destruction at the end of the frame, or at once.
+    void Destroy(Object& object);
+    void DestroyImmediate(Object& object);
+
+private:
+    friend class GameObject;
+    friend class Behaviour;
+    friend class Transform;
+    friend struct Routine::Awaiter;
+    friend class Coroutine;
+
+    struct FrameHook {
+        HookId id;
+        FramePhase phase;
+        std::function<void()> hook;
+    };
+
+    // Lifecycle plumbing used by GameObject and Behaviour.
+    void OnComponentAttached(Component& component);
+    void ActivateBehaviour(Behaviour& behaviour);
+    void DeactivateBehaviour(Behaviour& behaviour);
+    void DestroyGameObjectNow(GameObject& object);
+    void DestroyComponentNow(Component& component);
+    void Bury(std::unique_ptr<GameObject> object);
+    void Bury(std::unique_ptr<Component> component);
+    template <class Call>
+    void Invoke(Behaviour& behaviour, const char* what, Call&& call);
+
+    // Routines.
+    Coroutine StartRoutine(Behaviour& owner, Routine routine);
+    void StopRoutine(const Coroutine& routine);
+    void StopRoutinesOf(const Behaviour& owner);
+    void Resume(RoutineState& state);
+    bool IsReady(const WaitCondition& wait) const;
+    void RunRoutines();
+    void Finish(RoutineState& state);
+
+    void RunHooks(FramePhase phase);
+    void RunStarts();
+    void RunUpdates();
+    void DeliverFocusAndPause();
+    void PollOperations();
+    void RunPostedTasks();
+    void RunEndOfFrameDestruction();
+
+    FrameClock clock_;
+    std::shared_ptr<TaskQueue> tasks_ = std::make_shared<TaskQueue>();
+
+    std::vector<std::unique_ptr<Scene>> loadedScenes_;
+    std::unique_ptr<Scene> persistentScene_;
+    std::unique_ptr<Scene> stagingScene_;
+    GameObject* staging_ = nullptr;
+    int nextSceneHandle_ = 1;
+
+    std::vector<Behaviour*> updateList_;
+    bool updateListHasHoles_ = false;
+    std::vector<Ref<Behaviour>> pendingStarts_;
+    std::vector<std::shared_ptr<RoutineState>> routines_;
+    std::vector<std::shared_ptr<AsyncOperation>> operations_;
+    std::vector<FrameHook> hooks_;
+    HookId nextHookId_ = 1;
+
+    std::vector<Ref<Object>> pendingDestroy_;
+    std::vector<std::unique_ptr<GameObject>> buriedObjects_;
+    std::vector<std::unique_ptr<Component>> buriedComponents_;
+
+    bool hasFocus_ = true;
+    bool paused_ = false;
+    std::vector<std::pair<bool, bool>> pendingAppEvents_;  // (isFocus, value)
+};
+
+// Free forms, as game code writes them.
+inline void Destroy(Object& object) {
+    if (object.alive()) {
+        Engine::Current().Destroy(object);
+    }
+}
+template <class T>
+void Destroy(const Ref<T>& object) {
+    if (object) {
+        Destroy(static_cast<Object&>(*object));
+    }
+}
+inline void DestroyImmediate(Object& object) {
+    if (object.alive()) {
+        Engine::Current().DestroyImmediate(object);
+    }
+}
+template <class T>
+void DestroyImmediate(const Ref<T>& object) {
+    if (object) {
+        DestroyImmediate(static_cast<Object&>(*object));
+    }
+}
+inline void DontDestroyOnLoad(GameObject& object) { object.engine().DontDestroyOnLoad(object); }
+
+template <class T>
+Ref<T> FindObjectOfType() {
+    return Engine::Current().FindObjectOfType<T>();
+}
+
+}  // namespace engine

@@ -1,0 +1,295 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+
+#include "platform/engine/invoke.h"
+#include "platform/log.h"
+
+namespace engine {
+namespace {
+
+std::atomic<Engine*> g_current{nullptr};
+
+}  // namespace
+
+void TaskQueue::Post(std::function<void()> task) {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+}
+
+std::vector<std::function<void()>> TaskQueue::TakeAll() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(tasks_, {});
+}
+
+Engine::Engine() {
+    Engine* expected = nullptr;
+    if (!g_current.compare_exchange_strong(expected, this)) {
+        throw std::logic_error("Only one engine may exist at a time");
+    }
+    loadedScenes_.push_back(std::unique_ptr<Scene>(new Scene("", nextSceneHandle_++, true)));
+    persistentScene_.reset(new Scene("DontDestroyOnLoad", -1, true));
+    stagingScene_.reset(new Scene("Staging", -2, false));
+    std::unique_ptr<GameObject> staging(new GameObject(*this, *stagingScene_, "Staging", TransformKind::Plain));
+    staging->activeSelf_ = false;
+    staging->activeInHierarchy_ = false;
+    staging_ = staging.get();
+    stagingScene_->roots_.push_back(std::move(staging));
+}
+
+Engine::~Engine() {
+    // Tear down as a quitting app does: every object gets OnDisable and OnDestroy.
+    auto destroyRoots = [this](Scene& scene) {
+        while (!scene.roots_.empty()) {
+            DestroyGameObjectNow(*scene.roots_.front());
+        }
+    };
+    for (auto& scene : loadedScenes_) {
+        destroyRoots(*scene);
+    }
+    destroyRoots(*persistentScene_);
+    destroyRoots(*stagingScene_);
+    for (auto& state : routines_) {
+        Finish(*state);
+    }
+    routines_.clear();
+    updateList_.clear();
+    buriedComponents_.clear();
+    buriedObjects_.clear();
+    g_current.store(nullptr);
+}
+
+Engine& Engine::Current() {
+    Engine* current = g_current.load();
+    if (current == nullptr) {
+        throw std::logic_error("No engine is running");
+    }
+    return *current;
+}
+
+Engine* Engine::TryCurrent() { return g_current.load(); }
+
+void Engine::SetTimeScale(double scale) {
+    if (!(scale >= 0)) {
+        throw std::invalid_argument("Time scale must be zero or more, got " + std::to_string(scale));
+    }
+    clock_.timeScale = scale;
+}
+
+void Engine::SetApplicationFocus(bool hasFocus) { pendingAppEvents_.emplace_back(true, hasFocus); }
+
+void Engine::SetApplicationPause(bool paused) { pendingAppEvents_.emplace_back(false, paused); }
+
+Engine::HookId Engine::AddFrameHook(FramePhase phase, std::function<void()> hook) {
+    const HookId id = nextHookId_++;
+    hooks_.push_back({id, phase, std::move(hook)});
+    return id;
+}
+
+void Engine::RemoveFrameHook(HookId id) {
+    for (auto& hook : hooks_) {
+        if (hook.id == id) {
+            hook.hook = nullptr;  // compacted after the frame, as a hook may remove itself
+        }
+    }
+}
+
+void Engine::Track(std::shared_ptr<AsyncOperation> operation) {
+    if (operation && !operation->isDone()) {
+        operations_.push_back(std::move(operation));
+    }
+}
+
+std::vector<Scene*> Engine::loadedScenes() const {
+    std::vector<Scene*> scenes;
+    for (const auto& scene : loadedScenes_) {
+        scenes.push_back(scene.get());
+    }
+    return scenes;
+}
+
+Scene& Engine::ReplaceLoadedScenes(std::string name) {
+    std::vector<std::unique_ptr<Scene>> old = std::move(loadedScenes_);
+    loadedScenes_.clear();
+    loadedScenes_.push_back(std::unique_ptr<Scene>(new Scene(std::move(name), nextSceneHandle_++, true)));
+    for (auto& scene : old) {
+        std::vector<GameObject*> roots;
+        for (auto& root : scene->roots_) {
+            roots.push_back(root.get());
+        }
+        for (GameObject* root : roots) {
+            DestroyGameObjectNow(*root);
+        }
+        // Whatever an OnDestroy parked in the old scene dies with it.
+        while (!scene->roots_.empty()) {
+            DestroyGameObjectNow(*scene->roots_.front());
+        }
+    }
+    return *loadedScenes_.front();
+}
+
+void Engine::DontDestroyOnLoad(GameObject& object) {
+    GameObject* root = &object;
+    while (root->parent_ != nullptr) {
+        root = root->parent_;
+    }
+    if (root->scene_ == persistentScene_.get() || root->scene_ == stagingScene_.get()) {
+        return;
+    }
+    auto& roots = root->scene_->roots_;
+    auto found = std::find_if(roots.begin(), roots.end(), [&](const auto& r) { return r.get() == root; });
+    if (found == roots.end()) {
+        return;
+    }
+    persistentScene_->roots_.push_back(std::move(*found));
+    roots.erase(found);
+    root->SetScene(*persistentScene_);
+}
+
+void Engine::ForEachRoot(const std::function<bool(const GameObject&)>& visit) const {
+    for (const auto& scene : loadedScenes_) {
+        for (std::size_t i = 0; i < scene->roots_.size(); ++i) {
+            if (!visit(*scene->roots_[i])) {
+                return;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < persistentScene_->roots_.size(); ++i) {
+        if (!visit(*persistentScene_->roots_[i])) {
+            return;
+        }
+    }
+}
+
+void Engine::Step(double unscaledSeconds) {
+    if (!(unscaledSeconds >= 0)) {
+        throw std::invalid_argument("A frame cannot last " + std::to_string(unscaledSeconds) + " seconds");
+    }
+    ++clock_.frameCount;
+    clock_.unscaledDeltaTime = unscaledSeconds;
+    clock_.deltaTime = unscaledSeconds * clock_.timeScale;
+    clock_.unscaledTime += unscaledSeconds;
+    clock_.time += clock_.deltaTime;
+
+    DeliverFocusAndPause();
+    RunHooks(FramePhase::Input);
+    RunStarts();
+    RunUpdates();
+    RunRoutines();
+    RunHooks(FramePhase::Tweens);
+    PollOperations();
+    RunHooks(FramePhase::AsyncWork);
+    RunPostedTasks();
+    RunHooks(FramePhase::Layout);
+    RunHooks(FramePhase::Render);
+    RunEndOfFrameDestruction();
+}
+
+void Engine::RunHooks(FramePhase phase) {
+    for (std::size_t i = 0; i < hooks_.size(); ++i) {
+        if (hooks_[i].phase == phase && hooks_[i].hook) {
+            auto hook = hooks_[i].hook;  // the hook may add hooks and move the vector
+            try {
+                hook();
+            } catch (const std::exception& error) {
+                Log::Error(std::string("Frame hook threw: ") + error.what());
+            }
+        }
+    }
+}
+
+void Engine::DeliverFocusAndPause() {
+    auto events = std::exchange(pendingAppEvents_, {});
+    for (auto [isFocus, value] : events) {
+        (isFocus ? hasFocus_ : paused_) = value;
+        for (std::size_t i = 0; i < updateList_.size(); ++i) {
+            Behaviour* behaviour = updateList_[i];
+            if (behaviour == nullptr || !behaviour->awoken_ || !behaviour->isActiveAndEnabled()) {
+                continue;
+            }
+            if (isFocus) {
+                Invoke(*behaviour, "OnApplicationFocus", [&] { behaviour->OnApplicationFocus(value); });
+            } else {
+                Invoke(*behaviour, "OnApplicationPause", [&] { behaviour->OnApplicationPause(value); });
+            }
+        }
+    }
+}
+
+void Engine::RunStarts() {
+    // Starts queued while this runs wait for the next frame.
+    auto queued = std::exchange(pendingStarts_, {});
+    for (auto& ref : queued) {
+        Behaviour* behaviour = ref.get();
+        if (behaviour == nullptr || behaviour->started_) {
+            continue;
+        }
+        if (!behaviour->isActiveAndEnabled()) {
+            behaviour->startQueued_ = false;  // queued again when it is next enabled
+            continue;
+        }
+        behaviour->started_ = true;
+        Invoke(*behaviour, "Start", [&] { behaviour->Start(); });
+    }
+}
+
+void Engine::RunUpdates() {
+    // Behaviours added during this loop have not started and are skipped until they have.
+    for (std::size_t i = 0; i < updateList_.size(); ++i) {
+        Behaviour* behaviour = updateList_[i];
+        if (behaviour != nullptr && behaviour->started_ && behaviour->enabled_ &&
+            behaviour->gameObject_->activeInHierarchy_) {
+            Invoke(*behaviour, "Update", [behaviour] { behaviour->Update(); });
+        }
+    }
+}
+
+void Engine::PollOperations() {
+    for (std::size_t i = 0; i < operations_.size(); ++i) {
+        auto operation = operations_[i];
+        if (operation->isDone()) {
+            continue;
+        }
+        try {
+            operation->Poll();
+        } catch (const std::exception& error) {
+            Log::Error(std::string("Asynchronous operation threw: ") + error.what());
+        }
+    }
+    std::erase_if(operations_, [](const auto& operation) { return operation->isDone(); });
+}
+
+void Engine::RunPostedTasks() {
+    for (auto& task : tasks_->TakeAll()) {
+        try {
+            task();
+        } catch (const std::exception& error) {
+            Log::Error(std::string("Posted task threw: ") + error.what());
+        }
+    }
+}
+
+void Engine::RunEndOfFrameDestruction() {
+    while (!pendingDestroy_.empty()) {
+        auto batch = std::exchange(pendingDestroy_, {});
+        for (auto& ref : batch) {
+            if (Object* object = ref.get()) {
+                DestroyImmediate(*object);
+            }
+        }
+    }
+    std::erase_if(hooks_, [](const FrameHook& hook) { return !hook.hook; });
+    buriedComponents_.clear();
+    buriedObjects_.clear();
+    if (updateListHasHoles_) {
+        std::erase(updateList_, nullptr);
+        for (std::size_t i = 0; i < updateList_.size(); ++i) {
+            updateList_[i]->updateSlot_ = i;
+        }
+        updateListHasHoles_ = false;
+    }
+}
+
+}  // namespace engine

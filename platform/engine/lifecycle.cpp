@@ -1,0 +1,161 @@
+// Creation, activation and destruction of objects and components.
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/engine.h"
+#include "platform/engine/invoke.h"
+
+namespace engine {
+
+void Engine::OnComponentAttached(Component& component) {
+    auto* behaviour = dynamic_cast<Behaviour*>(&component);
+    if (behaviour == nullptr) {
+        return;
+    }
+    behaviour->updateSlot_ = updateList_.size();
+    updateList_.push_back(behaviour);
+    ActivateBehaviour(*behaviour);
+}
+
+void Engine::ActivateBehaviour(Behaviour& behaviour) {
+    GameObject& object = behaviour.gameObject();
+    if (!object.activeInHierarchy_ || object.destroying_ || !behaviour.alive()) {
+        return;
+    }
+    if (!behaviour.awoken_) {
+        behaviour.awoken_ = true;
+        Invoke(behaviour, "Awake", [&] { behaviour.Awake(); });
+    }
+    // Awake may have switched the object or the behaviour off.
+    if (!behaviour.enabled_ || behaviour.enableDelivered_ || !object.activeInHierarchy_ || !behaviour.alive()) {
+        return;
+    }
+    behaviour.enableDelivered_ = true;
+    Invoke(behaviour, "OnEnable", [&] { behaviour.OnEnable(); });
+    if (!behaviour.started_ && !behaviour.startQueued_) {
+        behaviour.startQueued_ = true;
+        pendingStarts_.emplace_back(&behaviour);
+    }
+}
+
+void Engine::DeactivateBehaviour(Behaviour& behaviour) {
+    if (!behaviour.enableDelivered_) {
+        return;
+    }
+    behaviour.enableDelivered_ = false;
+    Invoke(behaviour, "OnDisable", [&] { behaviour.OnDisable(); });
+}
+
+void Engine::Destroy(Object& object) { pendingDestroy_.emplace_back(&object); }
+
+void Engine::DestroyImmediate(Object& object) {
+    if (!object.alive()) {
+        return;
+    }
+    if (auto* gameObject = dynamic_cast<GameObject*>(&object)) {
+        DestroyGameObjectNow(*gameObject);
+    } else if (auto* component = dynamic_cast<Component*>(&object)) {
+        DestroyComponentNow(*component);
+    }
+}
+
+namespace {
+
+template <class Visit>
+void VisitAll(GameObject& object, Visit&& visit) {
+    object.VisitHierarchy(true, [&](const GameObject& each) {
+        visit(const_cast<GameObject&>(each));
+        return true;
+    });
+}
+
+}  // namespace
+
+void Engine::DestroyGameObjectNow(GameObject& object) {
+    if (object.destroying_ || !object.alive()) {
+        return;
+    }
+    VisitAll(object, [](GameObject& each) { each.destroying_ = true; });
+
+    // OnDisable over the whole hierarchy, then OnDestroy, as when an app quits.
+    VisitAll(object, [this](GameObject& each) {
+        for (std::size_t i = 0; i < each.components_.size(); ++i) {
+            if (auto* behaviour = dynamic_cast<Behaviour*>(each.components_[i].get())) {
+                DeactivateBehaviour(*behaviour);
+                StopRoutinesOf(*behaviour);
+            }
+        }
+    });
+    VisitAll(object, [this](GameObject& each) {
+        for (std::size_t i = 0; i < each.components_.size(); ++i) {
+            auto* behaviour = dynamic_cast<Behaviour*>(each.components_[i].get());
+            if (behaviour != nullptr && behaviour->awoken_ && behaviour->alive()) {
+                Invoke(*behaviour, "OnDestroy", [&] { behaviour->OnDestroy(); });
+            }
+        }
+    });
+    // Everything still in the hierarchy, including what OnDestroy added, dies now.
+    VisitAll(object, [this](GameObject& each) {
+        each.destroying_ = true;
+        each.activeInHierarchy_ = false;
+        for (auto& component : each.components_) {
+            if (auto* behaviour = dynamic_cast<Behaviour*>(component.get())) {
+                StopRoutinesOf(*behaviour);
+                if (behaviour->updateSlot_ != Behaviour::kNoSlot) {
+                    updateList_[behaviour->updateSlot_] = nullptr;
+                    behaviour->updateSlot_ = Behaviour::kNoSlot;
+                    updateListHasHoles_ = true;
+                }
+            }
+            component->MarkDestroyed();
+        }
+        each.MarkDestroyed();
+    });
+
+    auto& siblings = object.parent_ != nullptr ? object.parent_->children_ : object.scene_->roots_;
+    auto found = std::find_if(siblings.begin(), siblings.end(), [&](const auto& o) { return o.get() == &object; });
+    if (found != siblings.end()) {
+        std::unique_ptr<GameObject> owned = std::move(*found);
+        siblings.erase(found);
+        Bury(std::move(owned));
+    }
+}
+
+void Engine::DestroyComponentNow(Component& component) {
+    GameObject& object = component.gameObject();
+    if (&component == &object.transform()) {
+        throw std::logic_error("The transform of '" + object.name() + "' cannot be destroyed; destroy the object");
+    }
+    if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) {
+        DeactivateBehaviour(*behaviour);
+        StopRoutinesOf(*behaviour);
+        if (behaviour->awoken_ && behaviour->alive()) {
+            Invoke(*behaviour, "OnDestroy", [&] { behaviour->OnDestroy(); });
+        }
+        if (behaviour->updateSlot_ != Behaviour::kNoSlot) {
+            updateList_[behaviour->updateSlot_] = nullptr;
+            behaviour->updateSlot_ = Behaviour::kNoSlot;
+            updateListHasHoles_ = true;
+        }
+    }
+    component.MarkDestroyed();
+    auto& components = object.components_;
+    auto found =
+        std::find_if(components.begin(), components.end(), [&](const auto& c) { return c.get() == &component; });
+    if (found != components.end()) {
+        std::unique_ptr<Component> owned = std::move(*found);
+        components.erase(found);
+        Bury(std::move(owned));
+    }
+}
+
+// Freed at the end of the frame, so a behaviour may destroy itself inside its own call.
+void Engine::Bury(std::unique_ptr<GameObject> object) { buriedObjects_.push_back(std::move(object)); }
+
+void Engine::Bury(std::unique_ptr<Component> component) {
+    component->MarkDestroyed();
+    buriedComponents_.push_back(std::move(component));
+}
+
+}  // namespace engine

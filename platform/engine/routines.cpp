@@ -1,0 +1,197 @@
+// Frame routines: starting, resuming and stopping coroutines owned by behaviours.
+
+#include <algorithm>
+
+#include "platform/engine.h"
+#include "platform/engine/invoke.h"
+
+namespace engine {
+
+struct RoutineState {
+    Routine::Handle handle;
+    const Behaviour* owner = nullptr;
+    LifetimeToken ownerLifetime;
+    bool running = false;
+    bool finished = false;
+    bool stopRequested = false;
+};
+
+bool Coroutine::isRunning() const {
+    auto state = state_.lock();
+    return state && !state->finished;
+}
+
+void Routine::Awaiter::await_suspend(Handle handle) noexcept {
+    condition.frame = Engine::Current().clock().frameCount;
+    handle.promise().wait = std::move(condition);
+}
+
+namespace {
+
+Routine::Awaiter WaitFor(WaitCondition::Kind kind) {
+    Routine::Awaiter awaiter;
+    awaiter.condition.kind = kind;
+    return awaiter;
+}
+
+}  // namespace
+
+Routine::Awaiter Routine::promise_type::await_transform(NextFrame) { return WaitFor(WaitCondition::Kind::NextFrame); }
+
+Routine::Awaiter Routine::promise_type::await_transform(WaitForSeconds wait) {
+    auto awaiter = WaitFor(WaitCondition::Kind::GameTime);
+    awaiter.condition.until = Engine::Current().clock().time + wait.seconds;
+    return awaiter;
+}
+
+Routine::Awaiter Routine::promise_type::await_transform(WaitForSecondsRealtime wait) {
+    auto awaiter = WaitFor(WaitCondition::Kind::RealTime);
+    awaiter.condition.until = Engine::Current().clock().unscaledTime + wait.seconds;
+    return awaiter;
+}
+
+Routine::Awaiter Routine::promise_type::await_transform(WaitUntil wait) {
+    auto awaiter = WaitFor(WaitCondition::Kind::Predicate);
+    awaiter.condition.predicate = std::move(wait.predicate);
+    return awaiter;
+}
+
+Routine::Awaiter Routine::promise_type::await_transform(std::shared_ptr<AsyncOperation> operation) {
+    auto awaiter = WaitFor(WaitCondition::Kind::Operation);
+    awaiter.condition.operation = std::move(operation);
+    return awaiter;
+}
+
+Routine::Awaiter Routine::promise_type::await_transform(Coroutine routine) {
+    auto awaiter = WaitFor(WaitCondition::Kind::Routine);
+    awaiter.condition.routine = std::move(routine.state_);
+    return awaiter;
+}
+
+Routine::Awaiter Routine::promise_type::await_transform(Routine&& nested) {
+    Coroutine started = const_cast<Behaviour*>(owner)->StartCoroutine(std::move(nested));
+    return await_transform(std::move(started));
+}
+
+Coroutine Engine::StartRoutine(Behaviour& owner, Routine routine) {
+    Routine::Handle handle = routine.Release();
+    if (!handle) {
+        return {};
+    }
+    if (!owner.alive() || !owner.gameObject().activeInHierarchy()) {
+        handle.destroy();
+        Log::Error("Coroutine couldn't be started because the game object '" + owner.gameObject().name() +
+                   "' is inactive!");
+        return {};
+    }
+    handle.promise().owner = &owner;
+    auto state = std::make_shared<RoutineState>();
+    state->handle = handle;
+    state->owner = &owner;
+    state->ownerLifetime = owner.lifetime();
+    routines_.push_back(state);
+    Resume(*state);
+    return Coroutine(state);
+}
+
+void Engine::Resume(RoutineState& state) {
+    state.running = true;
+    state.handle.resume();
+    state.running = false;
+    auto& promise = state.handle.promise();
+    if (promise.error) {
+        try {
+            std::rethrow_exception(std::exchange(promise.error, nullptr));
+        } catch (const std::exception& error) {
+            Log::Error("Coroutine of " + DescribeType(typeid(*state.owner)) + " threw: " + error.what());
+        } catch (...) {
+            Log::Error("Coroutine of " + DescribeType(typeid(*state.owner)) + " threw an unknown exception");
+        }
+        Finish(state);
+        return;
+    }
+    if (state.handle.done() || state.stopRequested) {
+        Finish(state);
+    }
+}
+
+void Engine::Finish(RoutineState& state) {
+    if (state.finished) {
+        return;
+    }
+    if (state.running) {
+        // Stopped from inside itself: the frame goes once the routine has suspended.
+        state.stopRequested = true;
+        return;
+    }
+    state.finished = true;
+    state.handle.destroy();
+    state.handle = {};
+}
+
+void Engine::StopRoutine(const Coroutine& routine) {
+    if (auto state = routine.state_.lock()) {
+        Finish(*state);
+    }
+}
+
+void Engine::StopRoutinesOf(const Behaviour& owner) {
+    for (std::size_t i = 0; i < routines_.size(); ++i) {
+        auto state = routines_[i];
+        if (state->owner == &owner && !state->finished) {
+            Finish(*state);
+        }
+    }
+}
+
+bool Engine::IsReady(const WaitCondition& wait) const {
+    // Every wait lasts into a later frame than the one it began in.
+    if (clock_.frameCount <= wait.frame) {
+        return false;
+    }
+    switch (wait.kind) {
+        case WaitCondition::Kind::None:
+        case WaitCondition::Kind::NextFrame:
+            return true;
+        case WaitCondition::Kind::GameTime:
+            return clock_.time >= wait.until;
+        case WaitCondition::Kind::RealTime:
+            return clock_.unscaledTime >= wait.until;
+        case WaitCondition::Kind::Predicate:
+            return !wait.predicate || wait.predicate();
+        case WaitCondition::Kind::Operation:
+            return !wait.operation || wait.operation->isDone();
+        case WaitCondition::Kind::Routine: {
+            auto child = wait.routine.lock();
+            return !child || child->finished;
+        }
+    }
+    return true;
+}
+
+void Engine::RunRoutines() {
+    for (std::size_t i = 0; i < routines_.size(); ++i) {
+        auto state = routines_[i];
+        if (state->finished || state->stopRequested) {
+            continue;
+        }
+        if (state->ownerLifetime.expired()) {
+            Finish(*state);
+            continue;
+        }
+        bool ready = false;
+        try {
+            ready = IsReady(state->handle.promise().wait);
+        } catch (const std::exception& error) {
+            Log::Error(std::string("Coroutine wait condition threw: ") + error.what());
+            Finish(*state);
+            continue;
+        }
+        if (ready) {
+            Resume(*state);
+        }
+    }
+    std::erase_if(routines_, [](const auto& state) { return state->finished; });
+}
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+#include "platform/math.h"
+
+#include <cmath>
+
+#include <glm/gtc/constants.hpp>
+
+namespace engine {
+
+Quaternion EulerToQuaternion(const Vector3& degrees) {
+    const Vector3 radians = glm::radians(degrees);
+    const Quaternion x = glm::angleAxis(radians.x, Vector3(1, 0, 0));
+    const Quaternion y = glm::angleAxis(radians.y, Vector3(0, 1, 0));
+    const Quaternion z = glm::angleAxis(radians.z, Vector3(0, 0, 1));
+    return y * x * z;
+}
+
+namespace {
+
+float Wrap360(float degrees) {
+    float wrapped = std::fmod(degrees, 360.0f);
+    if (wrapped < 0) {
+        wrapped += 360.0f;
+    }
+    return wrapped >= 360.0f ? 0.0f : wrapped;
+}
+
+}  // namespace
+
+Vector3 QuaternionToEuler(const Quaternion& q) {
+    // Inverse of y * x * z: read the rotation matrix's columns.
+    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+    const float sinX = glm::clamp(-m[2][1], -1.0f, 1.0f);
+    float x = std::asin(sinX);
+    float y;
+    float z;
+    if (std::abs(sinX) < 0.9999f) {
+        y = std::atan2(m[2][0], m[2][2]);
+        z = std::atan2(m[0][1], m[1][1]);
+    } else {
+        // Gimbal lock: fold the whole turn into y.
+        y = std::atan2(-m[0][2], m[0][0]);
+        z = 0;
+    }
+    return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
+}
+
+}  // namespace engine

@@ -1,0 +1,106 @@
+#pragma once
+// The root of everything the engine owns, and the weak handle code holds to it.
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+
+namespace engine {
+
+// Thrown when code reaches through a handle whose object has been destroyed.
+class MissingReferenceError : public std::logic_error {
+public:
+    explicit MissingReferenceError(const std::string& what) : std::logic_error(what) {}
+};
+
+// A token every Ref shares with its object; it expires the moment the object is destroyed.
+using LifetimeToken = std::weak_ptr<const void>;
+
+class Object {
+public:
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    virtual ~Object() = default;
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+
+    // False once the engine has destroyed this object (its memory may outlive that briefly).
+    bool alive() const { return alive_ != nullptr; }
+    LifetimeToken lifetime() const { return alive_; }
+
+protected:
+    explicit Object(std::string name = {}) : name_(std::move(name)) {}
+
+    // Every Ref to this object reads as absent from now on.
+    void MarkDestroyed() { alive_.reset(); }
+
+private:
+    friend class Engine;
+    std::shared_ptr<const void> alive_ = std::make_shared<int>(0);
+    std::string name_;
+};
+
+std::string DescribeType(const std::type_info& type);
+
+// A weak handle: reads as absent once its target is destroyed. Reaching through an absent
+// handle throws MissingReferenceError instead of touching freed memory.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* target) : target_(target) {
+        if (target_ != nullptr) {
+            alive_ = static_cast<const Object*>(target_)->lifetime();
+        }
+    }
+    Ref(T& target) : Ref(&target) {}
+
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    Ref(const Ref<U>& other) : target_(other.target_), alive_(other.alive_) {}
+
+    explicit operator bool() const { return target_ != nullptr && !alive_.expired(); }
+
+    // The target, or nullptr when it is absent.
+    T* get() const { return *this ? target_ : nullptr; }
+
+    T& operator*() const { return Checked(); }
+    T* operator->() const { return &Checked(); }
+
+    // A handle to the same object seen as another type; absent when it is not one.
+    template <class U>
+    Ref<U> As() const {
+        return Ref<U>(dynamic_cast<U*>(get()));
+    }
+
+    void Reset() { *this = Ref(); }
+
+    // Two absent handles are equal, as a destroyed object equals nothing but absence.
+    template <class U>
+    bool operator==(const Ref<U>& other) const {
+        return get() == other.get();
+    }
+    bool operator==(std::nullptr_t) const { return !*this; }
+    bool operator==(const T* other) const { return get() == other; }
+
+private:
+    template <class U>
+    friend class Ref;
+
+    T& Checked() const {
+        if (!*this) {
+            throw MissingReferenceError("The object of type " + DescribeType(typeid(T)) +
+                                        " has been destroyed but you are still trying to access it.");
+        }
+        return *target_;
+    }
+
+    T* target_ = nullptr;
+    LifetimeToken alive_;
+};
+
+}  // namespace engine

@@ -1,0 +1,217 @@
+#include "platform/scene/transform.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+#define GLM_ENABLE_EXPERIMENTAL
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/matrix_decompose.hpp>
+
+#include "platform/engine.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/scene.h"
+
+namespace engine {
+
+Transform* Transform::parent() const {
+    GameObject* parent = gameObject().parent_;
+    return parent != nullptr ? parent->transform_ : nullptr;
+}
+
+Transform& Transform::root() {
+    Transform* current = this;
+    while (Transform* up = current->parent()) {
+        current = up;
+    }
+    return *current;
+}
+
+std::size_t Transform::childCount() const { return gameObject().children_.size(); }
+
+Transform& Transform::GetChild(std::size_t index) const {
+    const auto& children = gameObject().children_;
+    if (index >= children.size()) {
+        throw std::out_of_range("Transform child index " + std::to_string(index) + " out of range for '" +
+                                gameObject().name() + "' with " + std::to_string(children.size()) + " children");
+    }
+    return children[index]->transform();
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* current = this;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (const auto& child : current->gameObject().children_) {
+            if (child->name() == part) {
+                next = &child->transform();
+                break;
+            }
+        }
+        if (next == nullptr) {
+            return nullptr;
+        }
+        current = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return const_cast<Transform*>(current);
+}
+
+bool Transform::IsChildOf(const Transform& ancestor) const {
+    for (const Transform* current = this; current != nullptr; current = current->parent()) {
+        if (current == &ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t Transform::GetSiblingIndex() const {
+    GameObject& self = gameObject();
+    const auto& siblings = self.parent_ != nullptr ? self.parent_->children_ : self.scene_->roots_;
+    for (std::size_t i = 0; i < siblings.size(); ++i) {
+        if (siblings[i].get() == &self) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+void Transform::SetSiblingIndex(std::size_t index) {
+    GameObject& self = gameObject();
+    auto& siblings = self.parent_ != nullptr ? self.parent_->children_ : self.scene_->roots_;
+    const std::size_t from = GetSiblingIndex();
+    index = std::min(index, siblings.size() - 1);
+    auto moving = std::move(siblings[from]);
+    siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(from));
+    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(index), std::move(moving));
+}
+
+void Transform::SetAsLastSibling() { SetSiblingIndex(std::numeric_limits<std::size_t>::max()); }
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+    GameObject& self = gameObject();
+    if (newParent == parent()) {
+        return;
+    }
+    if (newParent != nullptr && newParent->IsChildOf(*this)) {
+        throw std::invalid_argument("Cannot make '" + self.name() + "' a child of its own descendant '" +
+                                    newParent->gameObject().name() + "'");
+    }
+    const Matrix4x4 world = localToWorldMatrix();
+
+    auto& oldSiblings = self.parent_ != nullptr ? self.parent_->children_ : self.scene_->roots_;
+    auto found = std::find_if(oldSiblings.begin(), oldSiblings.end(),
+                              [&](const std::unique_ptr<GameObject>& o) { return o.get() == &self; });
+    std::unique_ptr<GameObject> owned = std::move(*found);
+    oldSiblings.erase(found);
+
+    Engine& engine = self.engine();
+    if (newParent != nullptr) {
+        GameObject& parentObject = newParent->gameObject();
+        self.parent_ = &parentObject;
+        parentObject.children_.push_back(std::move(owned));
+        self.SetScene(*parentObject.scene_);
+    } else {
+        self.parent_ = nullptr;
+        Scene& scene = self.scene_ == engine.stagingScene_.get() ? engine.activeScene() : *self.scene_;
+        scene.roots_.push_back(std::move(owned));
+        self.SetScene(scene);
+    }
+    if (worldPositionStays) {
+        const Matrix4x4 parentWorld = newParent != nullptr ? newParent->localToWorldMatrix() : Matrix4x4(1.0f);
+        SetLocalFromMatrix(glm::inverse(parentWorld) * world);
+    }
+    self.UpdateActiveInHierarchy();
+}
+
+Vector3 Transform::localEulerAngles() const { return QuaternionToEuler(localRotation_); }
+
+void Transform::SetLocalEulerAngles(const Vector3& degrees) { localRotation_ = EulerToQuaternion(degrees); }
+
+Vector3 Transform::position() const { return Vector3(localToWorldMatrix()[3]); }
+
+void Transform::SetPosition(const Vector3& position) {
+    const Transform* up = parent();
+    localPosition_ = up != nullptr ? up->InverseTransformPoint(position) : position;
+}
+
+Quaternion Transform::rotation() const {
+    Quaternion result = localRotation_;
+    for (const Transform* up = parent(); up != nullptr; up = up->parent()) {
+        result = up->localRotation_ * result;
+    }
+    return result;
+}
+
+void Transform::SetRotation(const Quaternion& rotation) {
+    const Transform* up = parent();
+    localRotation_ = up != nullptr ? glm::inverse(up->rotation()) * rotation : rotation;
+}
+
+Vector3 Transform::eulerAngles() const { return QuaternionToEuler(rotation()); }
+
+void Transform::SetEulerAngles(const Vector3& degrees) { SetRotation(EulerToQuaternion(degrees)); }
+
+Vector3 Transform::lossyScale() const {
+    Vector3 result = localScale_;
+    for (const Transform* up = parent(); up != nullptr; up = up->parent()) {
+        result *= up->localScale_;
+    }
+    return result;
+}
+
+Matrix4x4 Transform::localMatrix() const {
+    Matrix4x4 m = glm::translate(Matrix4x4(1.0f), localPosition_);
+    m *= glm::mat4_cast(localRotation_);
+    return glm::scale(m, localScale_);
+}
+
+Matrix4x4 Transform::localToWorldMatrix() const {
+    const Transform* up = parent();
+    return up != nullptr ? up->localToWorldMatrix() * localMatrix() : localMatrix();
+}
+
+Matrix4x4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+
+Vector3 Transform::TransformPoint(const Vector3& point) const {
+    return Vector3(localToWorldMatrix() * Vector4(point, 1.0f));
+}
+
+Vector3 Transform::InverseTransformPoint(const Vector3& point) const {
+    return Vector3(worldToLocalMatrix() * Vector4(point, 1.0f));
+}
+
+void Transform::CopyPlacementFrom(const Transform& other) {
+    localPosition_ = other.localPosition_;
+    localRotation_ = other.localRotation_;
+    localScale_ = other.localScale_;
+}
+
+void Transform::SetLocalFromMatrix(const Matrix4x4& local) {
+    Vector3 scale;
+    Quaternion rotation;
+    Vector3 translation;
+    Vector3 skew;
+    Vector4 perspective;
+    if (glm::decompose(local, scale, rotation, translation, skew, perspective)) {
+        localPosition_ = translation;
+        localRotation_ = glm::normalize(rotation);
+        localScale_ = scale;
+    }
+}
+
+void RectTransform::CopyPlacementFrom(const Transform& other) {
+    Transform::CopyPlacementFrom(other);
+    if (const auto* rect = dynamic_cast<const RectTransform*>(&other)) {
+        anchorMin_ = rect->anchorMin_;
+        anchorMax_ = rect->anchorMax_;
+        pivot_ = rect->pivot_;
+        anchoredPosition_ = rect->anchoredPosition_;
+        sizeDelta_ = rect->sizeDelta_;
+    }
+}
+
+}  // namespace engine
