@@ -1,0 +1,153 @@
+#pragma once
+// Component types, their serialised fields, and templates: JSON trees of objects and their
+// components' field values that Instantiate builds into the scene.
+//
+// A template is one object node:
+//   {
+//     "name": "Panel", "active": true, "layer": 5, "id": "panel",
+//     "transform": {"kind": "rect", "localPosition": [0, 0, 0], "localEulerAngles": [0, 0, 0],
+//                   "localScale": [1, 1, 1], "anchorMin": [0, 0], "anchorMax": [1, 1],
+//                   "pivot": [0.5, 0.5], "anchoredPosition": [0, 0], "sizeDelta": [0, 0]},
+//     "components": [
+//       {"type": "Button", "id": "ok", "enabled": true, "fields": {"interactable": true}},
+//       {"type": "LoginCom", "fields": {"okButton": {"ref": "ok"}, "icon": {"asset": "icon"}}}
+//     ],
+//     "children": [ ...object nodes... ]
+//   }
+// Every key but "name" is optional. A field refers to an object or component of the same template
+// by its "id" ({"ref": id}; a component-typed field given an object's id takes that object's
+// component of the field's type), or to an asset by name ({"asset": name}).
+//
+// Registering a type:
+//   TypeRegistry::Instance().Register<LoginCom>("LoginCom")
+//       .Field("okButton", &LoginCom::okButton)   // Ref<Button>
+//       .Field("speed", &LoginCom::speed);        // float
+// Supported member types: bool, integers, enums, float, double, std::string, Vector2/3/4,
+// Quaternion, Color, Ref<GameObject>, Ref<a Component type>, Ref<an Asset type>,
+// std::vector of any of these. Other types take a custom reader: Field(name, reader).
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/asset.h"
+#include "platform/scene.h"
+#include "platform/template/field_codec.h"
+
+namespace engine {
+
+class TypeRegistry;
+
+// One registered component type: how to make it and how to set its serialised fields.
+class ComponentType {
+public:
+    using Factory = std::function<std::unique_ptr<Component>()>;
+    using FieldReader = std::function<void(Component&, const nlohmann::json&, FieldContext&)>;
+
+    const std::string& name() const { return name_; }
+    std::type_index type() const { return type_; }
+    std::unique_ptr<Component> Create() const { return factory_(); }
+    // nullptr when the type has no field of that name.
+    const FieldReader* FindField(std::string_view field) const;
+    std::vector<std::string> fieldNames() const;
+
+private:
+    friend class TypeRegistry;
+    template <class T>
+    friend class ComponentTypeBuilder;
+    ComponentType(std::string name, std::type_index type, Factory factory)
+        : name_(std::move(name)), type_(type), factory_(std::move(factory)) {}
+
+    std::string name_;
+    std::type_index type_;
+    Factory factory_;
+    std::map<std::string, FieldReader, std::less<>> fields_;
+};
+
+template <class T>
+class ComponentTypeBuilder {
+public:
+    template <class Member>
+    ComponentTypeBuilder& Field(std::string name, Member T::*member) {
+        type_->fields_[std::move(name)] = [member](Component& component, const nlohmann::json& value,
+                                                   FieldContext& context) {
+            FieldCodec<Member>::Read(value, static_cast<T&>(component).*member, context);
+        };
+        return *this;
+    }
+
+    // A field read by custom code (for example into a static member).
+    ComponentTypeBuilder& Field(std::string name,
+                                std::function<void(T&, const nlohmann::json&, FieldContext&)> reader) {
+        type_->fields_[std::move(name)] = [reader = std::move(reader)](
+                                              Component& component, const nlohmann::json& value,
+                                              FieldContext& context) {
+            reader(static_cast<T&>(component), value, context);
+        };
+        return *this;
+    }
+
+private:
+    friend class TypeRegistry;
+    explicit ComponentTypeBuilder(ComponentType& type) : type_(&type) {}
+    ComponentType* type_;
+};
+
+class TypeRegistry {
+public:
+    static TypeRegistry& Instance();
+
+    // Registers (or re-registers) T under name; the builder adds its serialised fields.
+    template <class T>
+        requires std::is_base_of_v<Component, T> && std::is_default_constructible_v<T>
+    ComponentTypeBuilder<T> Register(std::string name) {
+        ComponentType& type =
+            Add(ComponentType(std::move(name), typeid(T), [] { return std::make_unique<T>(); }));
+        return ComponentTypeBuilder<T>(type);
+    }
+
+    const ComponentType* Find(std::string_view name) const;
+    const ComponentType* Find(const std::type_info& type) const;
+    // Drops a type, as when the code that registered it is unloaded.
+    void Unregister(std::string_view name);
+
+private:
+    ComponentType& Add(ComponentType type);
+    std::map<std::string, std::unique_ptr<ComponentType>, std::less<>> byName_;
+    std::map<std::type_index, ComponentType*> byType_;
+};
+
+// A template asset: a parsed object node, with the resolver for its asset references.
+class Template final : public Asset {
+public:
+    // Throws TemplateError when text is not JSON or not an object node.
+    static std::unique_ptr<Template> Parse(std::string name, std::string_view json, AssetResolver assets = {});
+    Template(std::string name, nlohmann::json root, AssetResolver assets = {});
+
+    const nlohmann::json& root() const { return root_; }
+    const AssetResolver& assets() const { return assets_; }
+
+private:
+    nlohmann::json root_;
+    AssetResolver assets_;
+};
+
+// Builds the template's tree under parent (nullptr: a root of the active scene) and runs the
+// lifecycle. On any error nothing of the tree is left in the scene and TemplateError names the
+// template and the field.
+Ref<GameObject> Instantiate(const Template& source, Transform* parent = nullptr);
+Ref<GameObject> Instantiate(const Template& source, Transform* parent, const Vector3& position,
+                            const Quaternion& rotation);
+
+// Builds one object node (used by scene loading too). name labels errors.
+Ref<GameObject> InstantiateNode(std::string_view name, const nlohmann::json& node, Transform* parent,
+                                const AssetResolver& assets);
+
+}  // namespace engine
