@@ -108,44 +108,57 @@ GameObject& TemplateBuilder::BuildNode(const nlohmann::json& node, Transform& pa
     return object;
 }
 
+namespace {
+
+// A placement field of a transform: its key, and how to read it into the transform.
+template <class Target, class Value>
+struct PlacementField {
+    const char* key;
+    void (Target::*set)(const Value&);
+};
+
+template <class Target, class Value, std::size_t N>
+bool ReadPlacement(const PlacementField<Target, Value> (&fields)[N], const std::string& key,
+                   const nlohmann::json& value, Target& target, FieldContext& context) {
+    for (const auto& field : fields) {
+        if (key == field.key) {
+            Value read{};
+            FieldCodec<Value>::Read(value, read, context);
+            (target.*field.set)(read);
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr PlacementField<Transform, Vector3> kVectorFields[] = {
+    {"localPosition", &Transform::SetLocalPosition},
+    {"localEulerAngles", &Transform::SetLocalEulerAngles},
+    {"localScale", &Transform::SetLocalScale},
+};
+constexpr PlacementField<Transform, Quaternion> kRotationFields[] = {
+    {"localRotation", &Transform::SetLocalRotation},
+};
+constexpr PlacementField<RectTransform, Vector2> kRectFields[] = {
+    {"anchorMin", &RectTransform::SetAnchorMin},
+    {"anchorMax", &RectTransform::SetAnchorMax},
+    {"pivot", &RectTransform::SetPivot},
+    {"anchoredPosition", &RectTransform::SetAnchoredPosition},
+    {"sizeDelta", &RectTransform::SetSizeDelta},
+};
+
+}  // namespace
+
 void TemplateBuilder::ReadTransform(const nlohmann::json& transform, Transform& target,
                                     const std::string& path) {
     auto* rect = dynamic_cast<RectTransform*>(&target);
     for (const auto& [key, value] : transform.items()) {
         context_.SetLocation("object '" + path + "', transform field '" + key + "'");
-        Vector2 v2;
-        Vector3 v3;
-        if (key == "kind") {
-            continue;
-        } else if (key == "localPosition") {
-            FieldCodec<Vector3>::Read(value, v3, context_);
-            target.SetLocalPosition(v3);
-        } else if (key == "localEulerAngles") {
-            FieldCodec<Vector3>::Read(value, v3, context_);
-            target.SetLocalEulerAngles(v3);
-        } else if (key == "localRotation") {
-            Quaternion q;
-            FieldCodec<Quaternion>::Read(value, q, context_);
-            target.SetLocalRotation(q);
-        } else if (key == "localScale") {
-            FieldCodec<Vector3>::Read(value, v3, context_);
-            target.SetLocalScale(v3);
-        } else if (rect != nullptr && key == "anchorMin") {
-            FieldCodec<Vector2>::Read(value, v2, context_);
-            rect->SetAnchorMin(v2);
-        } else if (rect != nullptr && key == "anchorMax") {
-            FieldCodec<Vector2>::Read(value, v2, context_);
-            rect->SetAnchorMax(v2);
-        } else if (rect != nullptr && key == "pivot") {
-            FieldCodec<Vector2>::Read(value, v2, context_);
-            rect->SetPivot(v2);
-        } else if (rect != nullptr && key == "anchoredPosition") {
-            FieldCodec<Vector2>::Read(value, v2, context_);
-            rect->SetAnchoredPosition(v2);
-        } else if (rect != nullptr && key == "sizeDelta") {
-            FieldCodec<Vector2>::Read(value, v2, context_);
-            rect->SetSizeDelta(v2);
-        } else {
+        const bool known =
+            key == "kind" || ReadPlacement(kVectorFields, key, value, target, context_) ||
+            ReadPlacement(kRotationFields, key, value, target, context_) ||
+            (rect != nullptr && ReadPlacement(kRectFields, key, value, *rect, context_));
+        if (!known) {
             context_.Fail("unknown transform field");
         }
     }

@@ -200,6 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"name": "A", "id": "x", "children": [{"name": "B", "id": "x"}]})",
                     "duplicate id"},
         BadTemplate{"unknown key", R"({"name": "A", "colour": 1})", "colour"},
+        BadTemplate{"rect field on a plain transform",
+                    R"({"name": "A", "transform": {"pivot": [0, 0]}})", "pivot"},
         BadTemplate{"missing name", R"({"children": []})", "name"}));
 
 class SceneLoadTest : public TemplateTest {
