@@ -47,7 +47,24 @@ void Engine::DeactivateBehaviour(Behaviour& behaviour) {
     Invoke(behaviour, "OnDisable", [&] { behaviour.OnDisable(); });
 }
 
-void Engine::Destroy(Object& object) { pendingDestroy_.emplace_back(&object); }
+namespace {
+
+// Rejected when asked, not at the frame's end, so the rest of the frame's destruction goes on.
+void RejectTransform(const Object& object) {
+    const auto* component = dynamic_cast<const Component*>(&object);
+    if (component != nullptr && component->alive() &&
+        component == &component->gameObject().transform()) {
+        throw std::logic_error("The transform of '" + component->gameObject().name() +
+                               "' cannot be destroyed; destroy the object");
+    }
+}
+
+}  // namespace
+
+void Engine::Destroy(Object& object) {
+    RejectTransform(object);
+    pendingDestroy_.emplace_back(&object);
+}
 
 void Engine::DestroyImmediate(Object& object) {
     if (!object.alive()) {
@@ -123,10 +140,8 @@ void Engine::DestroyGameObjectNow(GameObject& object) {
 }
 
 void Engine::DestroyComponentNow(Component& component) {
+    RejectTransform(component);
     GameObject& object = component.gameObject();
-    if (&component == &object.transform()) {
-        throw std::logic_error("The transform of '" + object.name() + "' cannot be destroyed; destroy the object");
-    }
     if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) {
         DeactivateBehaviour(*behaviour);
         StopRoutinesOf(*behaviour);
