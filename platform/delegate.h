@@ -86,7 +86,17 @@ private:
         }
         M method;
         std::memcpy(&method, self.method_.data(), sizeof(M));
+        // GCC checks the virtual-dispatch path of the member pointer call against targets that
+        // hold no vtable pointer, and warns although that path is never taken for them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
         return (static_cast<T*>(self.target_)->*method)(std::forward<Args>(args)...);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     }
 
     static R CallFunction(const Delegate& self, Args... args) {
