@@ -54,7 +54,13 @@ public:
     explicit operator bool() const { return thunk_ != nullptr; }
 
     // Calling a delegate whose target object has been destroyed throws MissingReferenceError.
-    R operator()(Args... args) const { return thunk_(*this, std::forward<Args>(args)...); }
+    // Calling an empty one throws std::bad_function_call, as an empty std::function does.
+    R operator()(Args... args) const {
+        if (thunk_ == nullptr) {
+            throw std::bad_function_call();
+        }
+        return thunk_(*this, std::forward<Args>(args)...);
+    }
 
     friend bool operator==(const Delegate& a, const Delegate& b) {
         return a.thunk_ == b.thunk_ && a.target_ == b.target_ && a.method_ == b.method_ &&
