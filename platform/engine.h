@@ -138,6 +138,7 @@ private:
     void OnComponentAttached(Component& component);
     void ActivateBehaviour(Behaviour& behaviour);
     void DeactivateBehaviour(Behaviour& behaviour);
+    void DeliverOnDestroy(Behaviour& behaviour);
     void DestroyGameObjectNow(GameObject& object);
     void DestroyComponentNow(Component& component);
     void Bury(std::unique_ptr<GameObject> object);

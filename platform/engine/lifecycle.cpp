@@ -66,6 +66,14 @@ void Engine::Destroy(Object& object) {
     pendingDestroy_.emplace_back(&object);
 }
 
+// Once: an OnDestroy that destroys an ancestor reaches this behaviour again through it.
+void Engine::DeliverOnDestroy(Behaviour& behaviour) {
+    if (behaviour.awoken_ && !behaviour.destroyDelivered_ && behaviour.alive()) {
+        behaviour.destroyDelivered_ = true;
+        Invoke(behaviour, "OnDestroy", [&] { behaviour.OnDestroy(); });
+    }
+}
+
 void Engine::DestroyImmediate(Object& object) {
     if (!object.alive()) {
         return;
@@ -106,9 +114,8 @@ void Engine::DestroyGameObjectNow(GameObject& object) {
     });
     VisitAll(object, [this](GameObject& each) {
         for (std::size_t i = 0; i < each.components_.size(); ++i) {
-            auto* behaviour = dynamic_cast<Behaviour*>(each.components_[i].get());
-            if (behaviour != nullptr && behaviour->awoken_ && behaviour->alive()) {
-                Invoke(*behaviour, "OnDestroy", [&] { behaviour->OnDestroy(); });
+            if (auto* behaviour = dynamic_cast<Behaviour*>(each.components_[i].get())) {
+                DeliverOnDestroy(*behaviour);
             }
         }
     });
@@ -145,9 +152,7 @@ void Engine::DestroyComponentNow(Component& component) {
     if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) {
         DeactivateBehaviour(*behaviour);
         StopRoutinesOf(*behaviour);
-        if (behaviour->awoken_ && behaviour->alive()) {
-            Invoke(*behaviour, "OnDestroy", [&] { behaviour->OnDestroy(); });
-        }
+        DeliverOnDestroy(*behaviour);
         if (behaviour->updateSlot_ != Behaviour::kNoSlot) {
             updateList_[behaviour->updateSlot_] = nullptr;
             behaviour->updateSlot_ = Behaviour::kNoSlot;
