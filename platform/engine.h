@@ -47,10 +47,13 @@ class TaskQueue {
 public:
     void Post(std::function<void()> task);
     std::vector<std::function<void()>> TakeAll();
+    // The engine is gone: pending and later tasks are dropped, releasing what they hold.
+    void Close();
 
 private:
     std::mutex mutex_;
     std::vector<std::function<void()>> tasks_;
+    bool closed_ = false;
 };
 
 class Engine {

@@ -15,8 +15,21 @@ std::atomic<Engine*> g_current{nullptr};
 }  // namespace
 
 void TaskQueue::Post(std::function<void()> task) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!closed_) {
+            tasks_.push_back(std::move(task));
+            return;
+        }
+    }
+    // Dropped here, outside the lock: what the task holds may post again as it goes.
+}
+
+void TaskQueue::Close() {
+    std::vector<std::function<void()>> dropped;
     std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
+    closed_ = true;
+    dropped.swap(tasks_);
 }
 
 std::vector<std::function<void()>> TaskQueue::TakeAll() {
@@ -40,6 +53,7 @@ Engine::Engine() {
 }
 
 Engine::~Engine() {
+    tasks_->Close();
     // Tear down as a quitting app does: every object gets OnDisable and OnDestroy.
     auto destroyRoots = [this](Scene& scene) {
         while (!scene.roots_.empty()) {
