@@ -146,6 +146,7 @@ private:
     void DestroyComponentNow(Component& component);
     void Bury(std::unique_ptr<GameObject> object);
     void Bury(std::unique_ptr<Component> component);
+    void FreeBuried();
     template <class Call>
     void Invoke(Behaviour& behaviour, const char* what, Call&& call);
 

@@ -70,8 +70,7 @@ Engine::~Engine() {
     }
     routines_.clear();
     updateList_.clear();
-    buriedComponents_.clear();
-    buriedObjects_.clear();
+    FreeBuried();
     g_current.store(nullptr);
 }
 
@@ -295,14 +294,21 @@ void Engine::RunEndOfFrameDestruction() {
         }
     }
     std::erase_if(hooks_, [](const FrameHook& hook) { return !hook.hook; });
-    buriedComponents_.clear();
-    buriedObjects_.clear();
+    FreeBuried();
     if (updateListHasHoles_) {
         std::erase(updateList_, nullptr);
         for (std::size_t i = 0; i < updateList_.size(); ++i) {
             updateList_[i]->updateSlot_ = i;
         }
         updateListHasHoles_ = false;
+    }
+}
+
+// Freeing a component may bury more: its members may own handles that destroy other objects.
+void Engine::FreeBuried() {
+    while (!buriedComponents_.empty() || !buriedObjects_.empty()) {
+        auto components = std::exchange(buriedComponents_, {});
+        auto objects = std::exchange(buriedObjects_, {});
     }
 }
 
