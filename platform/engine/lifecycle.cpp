@@ -153,6 +153,7 @@ void Engine::DestroyComponentNow(Component& component) {
         DeactivateBehaviour(*behaviour);
         StopRoutinesOf(*behaviour);
         DeliverOnDestroy(*behaviour);
+        StopRoutinesOf(*behaviour);  // and whatever OnDestroy started
         if (behaviour->updateSlot_ != Behaviour::kNoSlot) {
             updateList_[behaviour->updateSlot_] = nullptr;
             behaviour->updateSlot_ = Behaviour::kNoSlot;
