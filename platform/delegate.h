@@ -53,7 +53,13 @@ class Delegate<R(Args...)> {
     explicit operator bool() const { return thunk_ != nullptr; }
 
     // Calling a delegate whose target object has been destroyed throws MissingReferenceError.
-    R operator()(Args... args) const { return thunk_(*this, std::forward<Args>(args)...); }
+    // Calling an empty one throws std::bad_function_call, as an empty std::function does.
+    R operator()(Args... args) const {
+        if (thunk_ == nullptr) {
+            throw std::bad_function_call();
+        }
+        return thunk_(*this, std::forward<Args>(args)...);
+    }
 
     friend bool operator==(const Delegate& a, const Delegate& b) {
         return a.thunk_ == b.thunk_ && a.target_ == b.target_ && a.method_ == b.method_ &&
@@ -85,7 +91,17 @@ class Delegate<R(Args...)> {
         }
         M method;
         std::memcpy(&method, self.method_.data(), sizeof(M));
+        // GCC checks the virtual-dispatch path of the member pointer call against targets that
+        // hold no vtable pointer, and warns although that path is never taken for them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
         return (static_cast<T*>(self.target_)->*method)(std::forward<Args>(args)...);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     }
 
     static R CallFunction(const Delegate& self, Args... args) {
