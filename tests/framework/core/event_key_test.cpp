@@ -64,7 +64,7 @@ TEST(EventKey, EmptyKeysAndOutOfRangeNumbers) {
     EXPECT_TRUE(EventKey(static_cast<Plain*>(nullptr)).empty());
     EXPECT_FALSE(EventKey(0).empty());
     EXPECT_FALSE(EventKey("0").empty());
-    EXPECT_THROW(EventKey(std::numeric_limits<std::uint64_t>::max()), std::out_of_range);
+    EXPECT_THROW(EventKey{std::numeric_limits<std::uint64_t>::max()}, std::out_of_range);
     EXPECT_EQ(EventKey(std::uint64_t{std::numeric_limits<std::int64_t>::max()}),
               EventKey(std::numeric_limits<std::int64_t>::max()));
 }
