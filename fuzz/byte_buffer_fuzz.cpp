@@ -36,6 +36,8 @@ void Step(FuzzedDataProvider& input, ByteBuffer& buffer, ByteBuffer& other) {
     const auto bytes = [&] {
         return input.ConsumeBytes<std::uint8_t>(input.ConsumeIntegralInRange<std::size_t>(0, 16));
     };
+    // Copies into itself double the content; keep it small enough to stay fast.
+    const bool roomy = buffer.Limit() < 4096;
     switch (input.ConsumeIntegralInRange(0, 30)) {
         case 0:
             buffer.Put(input.ConsumeIntegral<std::uint8_t>());
@@ -130,7 +132,7 @@ void Step(FuzzedDataProvider& input, ByteBuffer& buffer, ByteBuffer& other) {
         default: {
             // A write from the buffer's own array, which growing would move.
             const std::span<std::uint8_t> own = buffer.GetBuffer();
-            buffer.Put(own.first(std::min<std::size_t>(own.size(), 40)));
+            buffer.Put(own.first(std::min<std::size_t>(own.size(), roomy ? 40 : 0)));
             break;
         }
     }

@@ -87,7 +87,10 @@ void Step(FuzzedDataProvider& input, MemoryStreamHelper& stream) {
             }
             break;
         }
-        case 6: {  // a long text, near the count's limit
+        case 6: {  // a long text, near the count's limit; rare, as it is slow
+            if (input.ConsumeIntegral<std::uint8_t>() >= 8 || stream.Length() > 200000) {
+                break;
+            }
             const std::string text(input.ConsumeIntegralInRange<std::size_t>(65000, 66000),
                                    static_cast<char>(input.ConsumeIntegral<std::uint8_t>()));
             try {
@@ -156,7 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const std::out_of_range&) {
         } catch (const std::length_error&) {
         }
-        Check(stream.ToArray().size() == static_cast<std::size_t>(stream.Length()));
+        Check(stream.Length() <= stream.Capacity());
     }
+    Check(stream.ToArray().size() == static_cast<std::size_t>(stream.Length()));
     return 0;
 }

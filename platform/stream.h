@@ -113,15 +113,14 @@ class MemoryStream : public Stream {
 
     std::int32_t Read(std::span<std::uint8_t> destination) final {
         EnsureOpen();
-        const std::int64_t available = length_ - position_;
-        if (available <= 0 || destination.empty()) {
-            return 0;
+        if (length_ - position_ < static_cast<std::int64_t>(destination.size())) [[unlikely]] {
+            return ReadRest(destination);
         }
-        const auto count = static_cast<std::size_t>(
-            std::min<std::int64_t>(available, static_cast<std::int64_t>(destination.size())));
-        std::memcpy(destination.data(), buffer_.data() + position_, count);
-        position_ += static_cast<std::int64_t>(count);
-        return static_cast<std::int32_t>(count);
+        if (!destination.empty()) {  // a whole read: its size is often known where it is inlined
+            std::memcpy(destination.data(), buffer_.data() + position_, destination.size());
+        }
+        position_ += static_cast<std::int64_t>(destination.size());
+        return static_cast<std::int32_t>(destination.size());
     }
     std::int32_t ReadByte() final {
         EnsureOpen();
@@ -174,6 +173,8 @@ class MemoryStream : public Stream {
         }
     }
     [[noreturn]] static void ThrowClosed();
+    // A read that reaches the end: what is left, or nothing past it.
+    std::int32_t ReadRest(std::span<std::uint8_t> destination);
     bool LiesInBuffer(std::span<const std::uint8_t> bytes) const {
         const std::less<const std::uint8_t*> before;
         return !buffer_.empty() && !before(bytes.data(), buffer_.data()) &&

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -54,6 +55,18 @@ Sequence Scan(std::string_view text, std::size_t at) {
 std::size_t FirstInvalid(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
+        // Eight ASCII bytes at a time.
+        while (at + 8 <= text.size()) {
+            std::uint64_t eight;
+            std::memcpy(&eight, text.data() + at, 8);
+            if ((eight & 0x8080808080808080u) != 0) {
+                break;
+            }
+            at += 8;
+        }
+        if (at >= text.size()) {
+            break;
+        }
         if (static_cast<std::uint8_t>(text[at]) < 0x80) {
             ++at;
             continue;

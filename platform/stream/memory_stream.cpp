@@ -94,6 +94,17 @@ ByteArray MemoryStream::ToArray() const {
     return ByteArray(buffer_.begin(), buffer_.begin() + length_);
 }
 
+std::int32_t MemoryStream::ReadRest(std::span<std::uint8_t> destination) {
+    const std::int64_t available = length_ - position_;
+    if (available <= 0) {
+        return 0;
+    }
+    std::memcpy(destination.data(), buffer_.data() + position_,
+                static_cast<std::size_t>(available));
+    position_ = length_;
+    return static_cast<std::int32_t>(available);
+}
+
 void MemoryStream::WriteOwnBytes(std::span<const std::uint8_t> bytes) {
     const ByteArray copy(bytes.begin(), bytes.end());
     Write(copy);
