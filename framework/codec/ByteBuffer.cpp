@@ -83,6 +83,14 @@ void ByteBuffer::Position(std::int64_t value) {
     }
 }
 
+void ByteBuffer::Skip(std::int64_t size) {
+    const std::int64_t position = Position();
+    if (size > engine::MemoryStream::kMaxLength - position) {
+        throw std::out_of_range("Cannot skip " + std::to_string(size) + " bytes");
+    }
+    Position(position + size);
+}
+
 void ByteBuffer::Fill(std::uint8_t value, std::int32_t count) {
     if (count < 0) {
         throw std::out_of_range("Cannot fill " + std::to_string(count) + " bytes");

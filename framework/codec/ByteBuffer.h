@@ -52,7 +52,7 @@ class ByteBuffer : public engine::Stream {
     void Rewind();
     // Moves the bytes from the position to the limit to the front.
     void Compact();
-    void Skip(std::int64_t size) { Position(Position() + size); }
+    void Skip(std::int64_t size);
 
     // Relative writes, at the position; in a growable buffer the limit grows when they pass it.
     void Put(std::uint8_t value) { WriteByte(value); }

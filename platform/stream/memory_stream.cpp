@@ -74,7 +74,9 @@ std::int64_t MemoryStream::Seek(std::int64_t offset, SeekOrigin origin) {
     if (offset < -base) {
         throw std::out_of_range("Cannot seek before the beginning of the stream");
     }
-    CheckInRange(base + offset, "A stream's position");
+    if (offset > kMaxLength - base) {
+        throw std::out_of_range("Cannot seek past " + std::to_string(kMaxLength) + " bytes");
+    }
     position_ = base + offset;
     return position_;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 
 #include "platform/stream.h"
 #include "support/hex.h"
@@ -73,6 +74,7 @@ TEST(MemoryStreamTest, SeeksFromEachOriginAndRefusesToLeaveTheRange) {
         {SeekOrigin::Begin, -1, -1},
         {SeekOrigin::Current, -3, -1},
         {SeekOrigin::End, MemoryStream::kMaxLength, -1},
+        {SeekOrigin::Current, std::numeric_limits<std::int64_t>::max(), -1},
     };
     for (const Case& c : cases) {
         MemoryStream stream;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #include "framework/codec/ByteBuffer.h"
@@ -181,6 +182,9 @@ TEST(ByteBufferTest, MarkResetCompactFlipAndLimit) {
     EXPECT_EQ(buffer.Bookmark(), -1);
     buffer.Skip(2);
     EXPECT_EQ(buffer.Remaining(), 3);
+    EXPECT_THROW(buffer.Skip(std::numeric_limits<std::int64_t>::max()), std::out_of_range);
+    EXPECT_THROW(buffer.Skip(-3), std::out_of_range);
+    EXPECT_EQ(buffer.Position(), 2);
     buffer.Position(7);
     EXPECT_EQ(buffer.Remaining(), -2);
     EXPECT_FALSE(buffer.HasRemaining());
