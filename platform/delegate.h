@@ -18,7 +18,7 @@ class Delegate;
 
 template <class R, class... Args>
 class Delegate<R(Args...)> {
-public:
+  public:
     Delegate() = default;
 
     template <class T>
@@ -37,16 +37,15 @@ public:
 
     // A lambda or other callable; copies of this delegate compare equal, fresh wraps do not.
     template <class F>
-        requires(!std::is_same_v<std::decay_t<F>, Delegate> && std::is_invocable_r_v<R, F&, Args...> &&
-                 !std::is_convertible_v<F, R (*)(Args...)>)
-    static Delegate FromCallable(F&& callable) {
+    requires(!std::is_same_v<std::decay_t<F>, Delegate> && std::is_invocable_r_v<R, F&, Args...> &&
+             !std::is_convertible_v<F, R (*)(Args...)>) static Delegate FromCallable(F&& callable) {
         Delegate delegate;
         delegate.callable_ = std::make_shared<std::function<R(Args...)>>(std::forward<F>(callable));
         delegate.thunk_ = &CallCallable;
         return delegate;
     }
     template <class F>
-        requires std::is_convertible_v<F, R (*)(Args...)>
+    requires std::is_convertible_v<F, R (*)(Args...)>
     static Delegate FromCallable(F&& callable) {
         return Delegate(static_cast<R (*)(Args...)>(callable));
     }
@@ -61,7 +60,7 @@ public:
                a.callable_ == b.callable_;
     }
 
-private:
+  private:
     // Large enough for a member function pointer under the Itanium ABI.
     using Method = std::array<unsigned char, 2 * sizeof(void*)>;
     using Thunk = R (*)(const Delegate&, Args...);

@@ -7,4 +7,5 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/object.h"
 #include "platform/scene/scene.h"
+#include "platform/scene/scene_manager.h"
 #include "platform/scene/transform.h"

@@ -28,7 +28,8 @@ void Engine::ActivateBehaviour(Behaviour& behaviour) {
         Invoke(behaviour, "Awake", [&] { behaviour.Awake(); });
     }
     // Awake may have switched the object or the behaviour off.
-    if (!behaviour.enabled_ || behaviour.enableDelivered_ || !object.activeInHierarchy_ || !behaviour.alive()) {
+    if (!behaviour.enabled_ || behaviour.enableDelivered_ || !object.activeInHierarchy_ ||
+        !behaviour.alive()) {
         return;
     }
     behaviour.enableDelivered_ = true;
@@ -47,7 +48,9 @@ void Engine::DeactivateBehaviour(Behaviour& behaviour) {
     Invoke(behaviour, "OnDisable", [&] { behaviour.OnDisable(); });
 }
 
-void Engine::Destroy(Object& object) { pendingDestroy_.emplace_back(&object); }
+void Engine::Destroy(Object& object) {
+    pendingDestroy_.emplace_back(&object);
+}
 
 void Engine::DestroyImmediate(Object& object) {
     if (!object.alive()) {
@@ -114,7 +117,8 @@ void Engine::DestroyGameObjectNow(GameObject& object) {
     });
 
     auto& siblings = object.parent_ != nullptr ? object.parent_->children_ : object.scene_->roots_;
-    auto found = std::find_if(siblings.begin(), siblings.end(), [&](const auto& o) { return o.get() == &object; });
+    auto found = std::find_if(siblings.begin(), siblings.end(),
+                              [&](const auto& o) { return o.get() == &object; });
     if (found != siblings.end()) {
         std::unique_ptr<GameObject> owned = std::move(*found);
         siblings.erase(found);
@@ -125,7 +129,8 @@ void Engine::DestroyGameObjectNow(GameObject& object) {
 void Engine::DestroyComponentNow(Component& component) {
     GameObject& object = component.gameObject();
     if (&component == &object.transform()) {
-        throw std::logic_error("The transform of '" + object.name() + "' cannot be destroyed; destroy the object");
+        throw std::logic_error("The transform of '" + object.name() +
+                               "' cannot be destroyed; destroy the object");
     }
     if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) {
         DeactivateBehaviour(*behaviour);
@@ -141,8 +146,8 @@ void Engine::DestroyComponentNow(Component& component) {
     }
     component.MarkDestroyed();
     auto& components = object.components_;
-    auto found =
-        std::find_if(components.begin(), components.end(), [&](const auto& c) { return c.get() == &component; });
+    auto found = std::find_if(components.begin(), components.end(),
+                              [&](const auto& c) { return c.get() == &component; });
     if (found != components.end()) {
         std::unique_ptr<Component> owned = std::move(*found);
         components.erase(found);
@@ -151,7 +156,9 @@ void Engine::DestroyComponentNow(Component& component) {
 }
 
 // Freed at the end of the frame, so a behaviour may destroy itself inside its own call.
-void Engine::Bury(std::unique_ptr<GameObject> object) { buriedObjects_.push_back(std::move(object)); }
+void Engine::Bury(std::unique_ptr<GameObject> object) {
+    buriedObjects_.push_back(std::move(object));
+}
 
 void Engine::Bury(std::unique_ptr<Component> component) {
     component->MarkDestroyed();

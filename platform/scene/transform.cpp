@@ -27,13 +27,16 @@ Transform& Transform::root() {
     return *current;
 }
 
-std::size_t Transform::childCount() const { return gameObject().children_.size(); }
+std::size_t Transform::childCount() const {
+    return gameObject().children_.size();
+}
 
 Transform& Transform::GetChild(std::size_t index) const {
     const auto& children = gameObject().children_;
     if (index >= children.size()) {
-        throw std::out_of_range("Transform child index " + std::to_string(index) + " out of range for '" +
-                                gameObject().name() + "' with " + std::to_string(children.size()) + " children");
+        throw std::out_of_range("Transform child index " + std::to_string(index) +
+                                " out of range for '" + gameObject().name() + "' with " +
+                                std::to_string(children.size()) + " children");
     }
     return children[index]->transform();
 }
@@ -89,7 +92,9 @@ void Transform::SetSiblingIndex(std::size_t index) {
     siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(index), std::move(moving));
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(std::numeric_limits<std::size_t>::max()); }
+void Transform::SetAsLastSibling() {
+    SetSiblingIndex(std::numeric_limits<std::size_t>::max());
+}
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     GameObject& self = gameObject();
@@ -97,14 +102,16 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         return;
     }
     if (newParent != nullptr && newParent->IsChildOf(*this)) {
-        throw std::invalid_argument("Cannot make '" + self.name() + "' a child of its own descendant '" +
+        throw std::invalid_argument("Cannot make '" + self.name() +
+                                    "' a child of its own descendant '" +
                                     newParent->gameObject().name() + "'");
     }
     const Matrix4x4 world = localToWorldMatrix();
 
     auto& oldSiblings = self.parent_ != nullptr ? self.parent_->children_ : self.scene_->roots_;
-    auto found = std::find_if(oldSiblings.begin(), oldSiblings.end(),
-                              [&](const std::unique_ptr<GameObject>& o) { return o.get() == &self; });
+    auto found =
+        std::find_if(oldSiblings.begin(), oldSiblings.end(),
+                     [&](const std::unique_ptr<GameObject>& o) { return o.get() == &self; });
     std::unique_ptr<GameObject> owned = std::move(*found);
     oldSiblings.erase(found);
 
@@ -116,22 +123,30 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         self.SetScene(*parentObject.scene_);
     } else {
         self.parent_ = nullptr;
-        Scene& scene = self.scene_ == engine.stagingScene_.get() ? engine.activeScene() : *self.scene_;
+        Scene& scene =
+            self.scene_ == engine.stagingScene_.get() ? engine.activeScene() : *self.scene_;
         scene.roots_.push_back(std::move(owned));
         self.SetScene(scene);
     }
     if (worldPositionStays) {
-        const Matrix4x4 parentWorld = newParent != nullptr ? newParent->localToWorldMatrix() : Matrix4x4(1.0f);
+        const Matrix4x4 parentWorld =
+            newParent != nullptr ? newParent->localToWorldMatrix() : Matrix4x4(1.0f);
         SetLocalFromMatrix(glm::inverse(parentWorld) * world);
     }
     self.UpdateActiveInHierarchy();
 }
 
-Vector3 Transform::localEulerAngles() const { return QuaternionToEuler(localRotation_); }
+Vector3 Transform::localEulerAngles() const {
+    return QuaternionToEuler(localRotation_);
+}
 
-void Transform::SetLocalEulerAngles(const Vector3& degrees) { localRotation_ = EulerToQuaternion(degrees); }
+void Transform::SetLocalEulerAngles(const Vector3& degrees) {
+    localRotation_ = EulerToQuaternion(degrees);
+}
 
-Vector3 Transform::position() const { return Vector3(localToWorldMatrix()[3]); }
+Vector3 Transform::position() const {
+    return Vector3(localToWorldMatrix()[3]);
+}
 
 void Transform::SetPosition(const Vector3& position) {
     const Transform* up = parent();
@@ -151,9 +166,13 @@ void Transform::SetRotation(const Quaternion& rotation) {
     localRotation_ = up != nullptr ? glm::inverse(up->rotation()) * rotation : rotation;
 }
 
-Vector3 Transform::eulerAngles() const { return QuaternionToEuler(rotation()); }
+Vector3 Transform::eulerAngles() const {
+    return QuaternionToEuler(rotation());
+}
 
-void Transform::SetEulerAngles(const Vector3& degrees) { SetRotation(EulerToQuaternion(degrees)); }
+void Transform::SetEulerAngles(const Vector3& degrees) {
+    SetRotation(EulerToQuaternion(degrees));
+}
 
 Vector3 Transform::lossyScale() const {
     Vector3 result = localScale_;
@@ -174,7 +193,9 @@ Matrix4x4 Transform::localToWorldMatrix() const {
     return up != nullptr ? up->localToWorldMatrix() * localMatrix() : localMatrix();
 }
 
-Matrix4x4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+Matrix4x4 Transform::worldToLocalMatrix() const {
+    return glm::inverse(localToWorldMatrix());
+}
 
 Vector3 Transform::TransformPoint(const Vector3& point) const {
     return Vector3(localToWorldMatrix() * Vector4(point, 1.0f));

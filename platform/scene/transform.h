@@ -10,7 +10,7 @@
 namespace engine {
 
 class Transform : public Component {
-public:
+  public:
     // Hierarchy; the children of an object are ordered.
     Transform* parent() const;
     Transform& root();
@@ -53,12 +53,12 @@ public:
     Vector3 TransformPoint(const Vector3& point) const;
     Vector3 InverseTransformPoint(const Vector3& point) const;
 
-protected:
+  protected:
     friend class GameObject;
     // Copies the local placement of another transform (used when an object changes its kind).
     virtual void CopyPlacementFrom(const Transform& other);
 
-private:
+  private:
     void SetLocalFromMatrix(const Matrix4x4& local);
 
     Vector3 localPosition_{0, 0, 0};
@@ -68,7 +68,7 @@ private:
 
 // The placement of a UI element: a rectangle anchored inside its parent's rectangle.
 class RectTransform : public Transform {
-public:
+  public:
     const Vector2& anchorMin() const { return anchorMin_; }
     void SetAnchorMin(const Vector2& v) { anchorMin_ = v; }
     const Vector2& anchorMax() const { return anchorMax_; }
@@ -80,10 +80,10 @@ public:
     const Vector2& sizeDelta() const { return sizeDelta_; }
     void SetSizeDelta(const Vector2& v) { sizeDelta_ = v; }
 
-protected:
+  protected:
     void CopyPlacementFrom(const Transform& other) override;
 
-private:
+  private:
     Vector2 anchorMin_{0.5f, 0.5f};
     Vector2 anchorMax_{0.5f, 0.5f};
     Vector2 pivot_{0.5f, 0.5f};
