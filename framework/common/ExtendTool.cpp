@@ -98,6 +98,24 @@ float ParseFloatOrThrow(std::string_view number, std::string_view whole) {
 
 }  // namespace
 
+void ExtendTool::FormatCoin(const engine::Ref<engine::Text>& text, const Decimal& coin, int fixNum,
+                            std::optional<std::string_view> ConnectStr, int forward) {
+    engine::Text& element = *text;
+    element.SetText(FormatCoinText(coin, fixNum, ConnectStr, forward));
+}
+
+void ExtendTool::FormatCoin(const engine::Ref<engine::InputField>& text, const Decimal& coin,
+                            int fixNum, std::optional<std::string_view> ConnectStr, int forward) {
+    engine::InputField& field = *text;
+    field.SetText(FormatCoinInput(coin, fixNum, ConnectStr, forward));
+}
+
+void ExtendTool::FormatDistance(const engine::Ref<engine::Text>& text, float distance,
+                                int /*fixNum*/) {
+    engine::Text& element = *text;
+    element.SetText(FormatDistanceText(distance));
+}
+
 std::string ExtendTool::GetFormatCoin(const Decimal& coin, int fixNum) {
     return ShortForm(coin, UnitSet::Lower, [fixNum](const Decimal&) { return fixNum; });
 }

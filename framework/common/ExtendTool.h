@@ -10,9 +10,23 @@
 #include "framework/common/Decimal.h"
 #include "platform/math.h"
 #include "platform/scene.h"
+#include "platform/ui.h"
 
 class ExtendTool {
   public:
+    // Write the short form of coin into a text element (text unit set, three-band precision) or an
+    // input field (lower-case set, fixNum decimals); an absent element is a
+    // MissingReferenceError.
+    static void FormatCoin(const engine::Ref<engine::Text>& text, const Decimal& coin, int fixNum,
+                           std::optional<std::string_view> ConnectStr = std::nullopt,
+                           int forward = 0);
+    static void FormatCoin(const engine::Ref<engine::InputField>& text, const Decimal& coin,
+                           int fixNum, std::optional<std::string_view> ConnectStr = std::nullopt,
+                           int forward = 0);
+    // Writes the whole part of distance and "m"; fixNum has no effect.
+    static void FormatDistance(const engine::Ref<engine::Text>& text, float distance,
+                               int fixNum = 0);
+
     // The short form in the lower-case unit set ("1.5k", "2.00ab"), `fixNum` decimals.
     static std::string GetFormatCoin(const Decimal& coin, int fixNum);
     // The short form in the upper-case unit set with one decimal ("2.5AA").

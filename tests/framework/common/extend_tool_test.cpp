@@ -144,3 +144,24 @@ TEST(ExtendToolTest, ChangeLayerReachesHiddenDescendants) {
     EXPECT_EQ(child->layer(), 5);
     EXPECT_EQ(grandChild->layer(), 5);
 }
+
+TEST(ExtendToolTest, WritesIntoTextElementsAndInputFields) {
+    engine::Engine engine;
+    auto host = engine::GameObject::Create("ui", nullptr, engine::TransformKind::Rect);
+    auto label = host->AddComponent<engine::Text>();
+    ExtendTool::FormatCoin(label, D("123456"), 1, "$", 0);
+    EXPECT_EQ(label->text(), "$123.5K");
+    ExtendTool::FormatDistance(label, 42.99f, 3);
+    EXPECT_EQ(label->text(), "42m");
+
+    auto fieldHost = engine::GameObject::Create("field", nullptr, engine::TransformKind::Rect);
+    auto field = fieldHost->AddComponent<engine::InputField>();
+    ExtendTool::FormatCoin(field, D("123456"), 1);
+    EXPECT_EQ(field->text(), "123.5k");
+
+    engine::Destroy(label);
+    engine.Step(0.1);
+    EXPECT_THROW(ExtendTool::FormatCoin(label, D("1"), 1), engine::MissingReferenceError);
+    EXPECT_THROW(ExtendTool::FormatDistance(engine::Ref<engine::Text>(), 1, 0),
+                 engine::MissingReferenceError);
+}
