@@ -18,6 +18,12 @@ constexpr int kBehaviours = 10'000;
 constexpr int kRoutines = 1'000;
 constexpr double kFrame = 1.0 / 60;
 
+// Other work on the machine comes and goes between benchmarks; the median of a few runs of each
+// keeps a passing burst of it out of the ratios.
+void Repeated(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Repetitions(5)->DisplayAggregatesOnly(true);
+}
+
 class EmptyBehaviour final : public engine::Behaviour {
   protected:
     void Update() override {}
@@ -51,7 +57,7 @@ void BM_FrameOverEmptyBehaviours(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kBehaviours);
 }
-BENCHMARK(BM_FrameOverEmptyBehaviours);
+BENCHMARK(BM_FrameOverEmptyBehaviours)->Apply(Repeated);
 
 void BM_VirtualCallLoop(benchmark::State& state) {
     std::vector<std::unique_ptr<Ticker>> tickers;
@@ -69,7 +75,7 @@ void BM_VirtualCallLoop(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kBehaviours);
 }
-BENCHMARK(BM_VirtualCallLoop);
+BENCHMARK(BM_VirtualCallLoop)->Apply(Repeated);
 
 class Spinner final : public engine::Behaviour {
   public:
@@ -92,7 +98,7 @@ void BM_RoutineResume(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRoutines);
 }
-BENCHMARK(BM_RoutineResume);
+BENCHMARK(BM_RoutineResume)->Apply(Repeated);
 
 // The peer of a routine: a bare coroutine that suspends forever, resumed through its handle.
 struct BareTask {
@@ -131,14 +137,17 @@ void BM_BareCoroutineResume(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRoutines);
 }
-BENCHMARK(BM_BareCoroutineResume);
+BENCHMARK(BM_BareCoroutineResume)->Apply(Repeated);
 
-// Keeps each benchmark's real time per item (ns) for the ratios printed after the run.
+// Keeps each benchmark's time per item (ns), the median of its repetitions, for the ratios
+// printed after the run.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if ((!median && !single) || run.error_occurred) {
                 continue;
             }
             const auto items = run.counters.find("items_per_second");
