@@ -12,7 +12,8 @@ class WallClock {
     using TimePoint = std::chrono::system_clock::time_point;
 
     static TimePoint Now();
-    // From now on Now() is start plus the real time the current engine runs from this moment.
+    // From now on Now() is start plus the real time the current engine runs from this moment
+    // (pin after creating the engine whose frames should move it).
     static void Pin(TimePoint start);
     static void Unpin();
 };
