@@ -1,5 +1,7 @@
 #include "framework/common/DataTableParser.h"
 
+#include <algorithm>
+
 #include "framework/common/NumberText.h"
 
 namespace {
@@ -21,6 +23,11 @@ class Parser {
         } else {
             Entry(line);
         }
+    }
+
+    void Reserve(std::size_t sections) {
+        contents_.sections.reserve(sections);
+        contents_.idToSection.reserve(sections);
     }
 
     DataTableContents Take() { return std::move(contents_); }
@@ -102,6 +109,8 @@ DataTableContents DataTableParser::Parse(std::string_view text, std::string_view
         text.remove_prefix(kByteOrderMark.size());
     }
     Parser parser(fileName);
+    // Sections open at line starts; counting those first sizes the table once.
+    parser.Reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '[')));
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         parser.Line(text.substr(0, end));

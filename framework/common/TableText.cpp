@@ -19,7 +19,11 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
     if (!in.is_open()) {
         throw std::runtime_error("cannot open the table " + path.string());
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read whole in one call; the size is a hint, what the read delivers counts.
+    std::string text(static_cast<std::size_t>(std::filesystem::file_size(path, error)), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) {
         throw std::runtime_error("cannot read the table " + path.string());
     }
