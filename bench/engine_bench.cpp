@@ -137,19 +137,11 @@ BENCHMARK(BM_BareCoroutineResume)->Apply(Repeated);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const double frameBar = 5;
-    std::printf("\n");
-    PrintRatio(reporter, "Frame cost per behaviour vs. a virtual call",
-               "BM_FrameOverEmptyBehaviours", "BM_VirtualCallLoop", &frameBar);
-    PrintRatio(reporter, "Routine resume vs. a bare coroutine resume", "BM_RoutineResume",
-               "BM_BareCoroutineResume", nullptr);
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv, [](const RatioReporter& reporter) {
+        const double frameBar = 5;
+        PrintRatio(reporter, "Frame cost per behaviour vs. a virtual call",
+                   "BM_FrameOverEmptyBehaviours", "BM_VirtualCallLoop", &frameBar);
+        PrintRatio(reporter, "Routine resume vs. a bare coroutine resume", "BM_RoutineResume",
+                   "BM_BareCoroutineResume", nullptr);
+    });
 }

@@ -66,4 +66,19 @@ inline void PrintRatio(const RatioReporter& reporter, const char* what, const ch
     std::printf("\n");
 }
 
+// Runs the benchmarks the command line selects, then hands the reporter to printRatios.
+template <class PrintRatios>
+int RunBenchmarksWithRatios(int argc, char** argv, PrintRatios printRatios) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::printf("\n");
+    printRatios(reporter);
+    return 0;
+}
+
 }  // namespace
