@@ -53,13 +53,13 @@ std::string UtilTools::ToTime(const DateTime& dateTime) {
            Padded(dateTime.minute, 2) + ":" + Padded(dateTime.second, 2);
 }
 
-std::optional<std::string> UtilTools::Md5(std::string_view value) {
+std::optional<std::string> UtilTools::Md5(std::optional<std::string_view> value) {
     if (IsNullOrEmpty(value)) {
         return std::nullopt;
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(value.data(), value.size(), digest, &length, EVP_md5(), nullptr) != 1) {
+    if (EVP_Digest(value->data(), value->size(), digest, &length, EVP_md5(), nullptr) != 1) {
         throw std::runtime_error("MD5 digest failed");
     }
     std::string hex;

@@ -24,8 +24,8 @@ class UtilTools {
     // "MM/dd/yyyy HH:mm:ss".
     static std::string ToTime(const DateTime& dateTime);
 
-    // None for a blank text, else the MD5 of its UTF-8 bytes as 32 upper-case hex digits.
-    static std::optional<std::string> Md5(std::string_view value);
+    // None for none or a blank text, else the MD5 of its UTF-8 bytes as 32 upper-case hex digits.
+    static std::optional<std::string> Md5(std::optional<std::string_view> value);
     // Swaps the case of ASCII letters, keeps digits and drops everything else (upper-case digest
     // to lower case); none for an empty text; std::invalid_argument for none.
     static std::optional<std::string> Md5ToLower(std::optional<std::string_view> value);

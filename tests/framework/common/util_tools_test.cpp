@@ -38,6 +38,7 @@ TEST(UtilToolsTest, DigestsAndBlankTexts) {
     EXPECT_EQ(UtilTools::Md5("\xe4\xb8\xad"), "AED1DFBC31703955E64806B799B67645");
     EXPECT_EQ(UtilTools::Md5(" \t "), std::nullopt);
     EXPECT_EQ(UtilTools::Md5(""), std::nullopt);
+    EXPECT_EQ(UtilTools::Md5(std::nullopt), std::nullopt);
     EXPECT_EQ(UtilTools::Md5ToLower("aB3-x"), "Ab3X");
     EXPECT_EQ(UtilTools::Md5ToLower(*UtilTools::Md5("abc")), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_EQ(UtilTools::Md5ToLower(""), std::nullopt);
