@@ -1,30 +1,18 @@
 #pragma once
-// A fresh folder under the test temp root for one test, removed afterwards.
+// The running test's scratch folder with helpers to fill it, removed afterwards.
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+
+#include "support/scratch_folder.h"
 
 namespace test_support {
 
 class TempDir {
   public:
-    TempDir() {
-        const char* root = std::getenv("RF_TEST_TMP");
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "tmp";
-        for (char& c : name) {
-            if (c == '/') {
-                c = '_';
-            }
-        }
-        path_ = std::filesystem::path(root ? root : "/tmp") / name;
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
+    TempDir() : path_(ScratchFolder()) {}
     ~TempDir() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
