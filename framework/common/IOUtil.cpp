@@ -1,7 +1,5 @@
 #include "framework/common/IOUtil.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/content/atomic_file.h"
 #include "platform/log.h"
 
 namespace fs = std::filesystem;
@@ -21,14 +20,10 @@ std::string Lower(std::string text) {
     return text;
 }
 
-fs::path TemporaryBeside(const fs::path& destination) {
-    return fs::path(destination).concat(".part-" + std::to_string(::getpid()));
-}
-
 // Copies source to destination through a temporary name, so destination is either the old file
 // or the whole copy.
 void CopyIntoPlace(const fs::path& source, const fs::path& destination) {
-    auto temporary = TemporaryBeside(destination);
+    auto temporary = engine::TemporaryBeside(destination);
     try {
         fs::copy_file(source, temporary, fs::copy_options::overwrite_existing);
         fs::rename(temporary, destination);
@@ -60,19 +55,7 @@ std::string IOUtil::GetFileText(const std::string& filePath) {
 }
 
 void IOUtil::CreateTextFile(const std::string& filePath, const std::string& content) {
-    auto temporary = TemporaryBeside(filePath);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << content;
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            throw std::runtime_error("Cannot write " + filePath);
-        }
-    }
-    fs::rename(temporary, filePath);
+    engine::WriteFileAtomically(filePath, content.data(), content.size());
 }
 
 void IOUtil::DeleteFile(const std::string& filePath) {

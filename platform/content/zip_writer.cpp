@@ -1,10 +1,10 @@
 #include "platform/content/zip_writer.h"
 
-#include <unistd.h>
 #include <zip.h>
 
 #include <system_error>
 
+#include "platform/content/atomic_file.h"
 #include "platform/content/zip_archive.h"
 
 namespace engine {
@@ -25,8 +25,7 @@ void ZipWriter::Add(const std::string& name, std::string bytes, bool compress) {
 }
 
 void ZipWriter::Write(const std::filesystem::path& path) const {
-    auto temporary = path;
-    temporary += ".part-" + std::to_string(::getpid());
+    auto temporary = TemporaryBeside(path);
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
     int code = 0;

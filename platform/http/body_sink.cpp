@@ -1,5 +1,7 @@
 #include "platform/http/body_sink.h"
 
+#include "platform/content/atomic_file.h"
+
 #include <openssl/evp.h>
 #include <unistd.h>
 
@@ -23,11 +25,6 @@ std::string Hex(const unsigned char* data, unsigned size) {
         out.push_back(kDigits[data[i] & 15]);
     }
     return out;
-}
-
-std::filesystem::path SiblingTemporary(const std::filesystem::path& destination) {
-    auto name = destination.filename().string() + ".part-" + std::to_string(::getpid());
-    return destination.parent_path() / name;
 }
 
 }  // namespace
@@ -148,32 +145,10 @@ void BodySink::SaveTo(const std::filesystem::path& destination) {
         return;
     }
     // Another file system: copy beside the destination first, then rename there.
-    auto temporary = SiblingTemporary(destination);
+    auto temporary = TemporaryBeside(destination);
     std::filesystem::copy_file(filePath_, temporary,
                                std::filesystem::copy_options::overwrite_existing);
     std::filesystem::rename(temporary, destination);
-}
-
-void WriteFileAtomically(const std::filesystem::path& destination, const void* data,
-                         std::size_t size) {
-    auto temporary = SiblingTemporary(destination);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            throw std::runtime_error("Cannot write " + destination.string());
-        }
-    }
-    std::error_code code;
-    std::filesystem::rename(temporary, destination, code);
-    if (code) {
-        std::filesystem::remove(temporary, code);
-        throw std::runtime_error("Cannot write " + destination.string() + ": " + code.message());
-    }
 }
 
 }  // namespace engine

@@ -50,8 +50,4 @@ class BodySink {
     std::unique_ptr<Digest> digest_;
 };
 
-// Writes bytes to a temporary name beside destination and renames it into place.
-void WriteFileAtomically(const std::filesystem::path& destination, const void* data,
-                         std::size_t size);
-
 }  // namespace engine
