@@ -7,6 +7,7 @@
 #include "platform/engine.h"
 #include "platform/http.h"
 #include "support/loopback_server.h"
+#include "support/step_until.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -64,10 +65,8 @@ class HttpTest : public ::testing::Test {
 
     // Steps frames until the request is done (bounded so a fault fails instead of hanging).
     void StepUntilDone(const WebRequest& request) {
-        for (int frame = 0; frame < 200000 && !request.isDone(); ++frame) {
-            engine.Step(0.016);
-        }
-        ASSERT_TRUE(request.isDone());
+        ASSERT_TRUE(test_support::StepUntil(
+            engine, [&] { return request.isDone(); }, 0.016));
     }
 
     engine::Engine engine;
@@ -202,9 +201,8 @@ TEST_F(HttpTest, BlockingFetchAndRoutinesAwaitingARequest) {
     auto reader = engine::GameObject::Create("reader")->AddComponent<Reader>();
     reader->url = server.Url("/hello");
     reader->StartCoroutine(reader->Read());
-    for (int frame = 0; frame < 100000 && reader->seen.empty(); ++frame) {
-        engine.Step(0.016);
-    }
+    test_support::StepUntil(
+        engine, [&] { return !reader->seen.empty(); }, 0.016);
     EXPECT_EQ(reader->seen, "hello");
     EXPECT_GT(reader->resumedAtFrame, 0u);
 }
