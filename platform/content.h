@@ -107,6 +107,11 @@ class AssetBundle {
     // Reads and decodes the whole bundle. Throws ContentError naming the file and the asset when
     // anything in it is bad; nothing is loaded then.
     static std::unique_ptr<AssetBundle> LoadFromFile(const std::filesystem::path& path);
+    // The same from a container held in memory; label names it in errors.
+    static std::unique_ptr<AssetBundle> LoadFromMemory(std::string bytes, const std::string& label);
+    // A plain path loads from the file; any other address a WebRequest reads ("jar:file://...",
+    // "file://...") is read whole first.
+    static std::unique_ptr<AssetBundle> LoadFromAddress(const std::string& address);
     ~AssetBundle();
     AssetBundle(const AssetBundle&) = delete;
     AssetBundle& operator=(const AssetBundle&) = delete;
@@ -130,6 +135,7 @@ class AssetBundle {
 
   private:
     AssetBundle() = default;
+    static std::unique_ptr<AssetBundle> Load(const ZipArchive& archive);
     void AdmitScenes();
 
     std::filesystem::path path_;

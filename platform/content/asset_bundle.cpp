@@ -1,4 +1,6 @@
 #include "platform/content.h"
+#include "platform/http.h"
+#include "platform/http/address.h"
 #include "platform/scene/scene_manager.h"
 
 namespace engine {
@@ -104,7 +106,28 @@ std::unique_ptr<Asset> DecodeAsset(const json& item, const std::string& name,
 }  // namespace
 
 std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& path) {
-    ZipArchive archive(path);
+    return Load(ZipArchive(path));
+}
+
+std::unique_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes,
+                                                         const std::string& label) {
+    return Load(ZipArchive(std::move(bytes), label));
+}
+
+std::unique_ptr<AssetBundle> AssetBundle::LoadFromAddress(const std::string& address) {
+    if (ParseAddress(address).kind == ParsedAddress::Kind::File &&
+        address.find("://") == std::string::npos) {
+        return LoadFromFile(address);
+    }
+    auto request = WebRequest::Fetch(address);
+    if (!request->succeeded()) {
+        throw ContentError("Cannot read " + address + ": " + request->error());
+    }
+    return LoadFromMemory(request->text(), address);
+}
+
+std::unique_ptr<AssetBundle> AssetBundle::Load(const ZipArchive& archive) {
+    const std::filesystem::path& path = archive.path();
     const std::string file = path.string();
     for (const std::string& entry : archive.EntryNames()) {
         if (!IsSafeEntryName(entry)) {

@@ -26,6 +26,7 @@ bool IsSafeEntryName(std::string_view name) {
 
 struct ZipArchive::Handle {
     zip_t* archive = nullptr;
+    std::string bytes;  // the container, when it is held in memory
     ~Handle() {
         if (archive != nullptr) {
             zip_discard(archive);
@@ -52,6 +53,27 @@ ZipArchive::ZipArchive(const std::filesystem::path& path)
         zip_error_fini(&error);
         throw ContentError(message);
     }
+}
+
+ZipArchive::ZipArchive(std::string bytes, const std::string& label)
+    : path_(label), handle_(std::make_unique<Handle>()) {
+    handle_->bytes = std::move(bytes);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source =
+        zip_source_buffer_create(handle_->bytes.data(), handle_->bytes.size(), 0, &error);
+    if (source != nullptr) {
+        handle_->archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        if (handle_->archive == nullptr) {
+            zip_source_free(source);
+        }
+    }
+    if (handle_->archive == nullptr) {
+        std::string message = "Cannot open " + label + ": " + zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw ContentError(message);
+    }
+    zip_error_fini(&error);
 }
 
 ZipArchive::~ZipArchive() = default;

@@ -27,6 +27,8 @@ class ZipArchive {
   public:
     // Throws ContentError naming the file when it is missing, not a zip or inconsistent.
     explicit ZipArchive(const std::filesystem::path& path);
+    // A container held in memory; label names it in errors.
+    ZipArchive(std::string bytes, const std::string& label);
     ~ZipArchive();
     ZipArchive(ZipArchive&&) noexcept;
     ZipArchive& operator=(ZipArchive&&) noexcept;
