@@ -4,23 +4,9 @@
 #include <string>
 
 #include "platform/ui/graphic.h"
+#include "platform/ui/text_layout.h"
 
 namespace engine {
-
-// Where text sits inside its rectangle.
-enum class TextAnchor {
-    UpperLeft,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight
-};
-enum class HorizontalWrapMode { Wrap, Overflow };
-enum class VerticalWrapMode { Truncate, Overflow };
 
 class Text : public Graphic {
   public:
@@ -41,6 +27,14 @@ class Text : public Graphic {
     bool supportRichText() const { return m_supportRichText; }
     void SetSupportRichText(bool on) { m_supportRichText = on; }
 
+    // The layout for the current text, settings and rectangle; redone only when one changes.
+    const TextLayout& layout();
+    // The widest line with no width limit, and the height of all lines at the current width.
+    float preferredWidth();
+    float preferredHeight();
+    // What the layout is made from now.
+    TextSettings settings() const;
+
     // Serialised fields.
     std::string m_text;
     std::string m_font = "Arial.ttf";
@@ -53,6 +47,12 @@ class Text : public Graphic {
     int m_resizeTextMaxSize = 40;
     bool m_supportRichText = true;
     float m_lineSpacing = 1;
+
+  private:
+    TextLayout cached_;
+    std::string cachedText_;
+    TextSettings cachedSettings_;
+    bool hasCache_ = false;
 };
 
 }  // namespace engine
