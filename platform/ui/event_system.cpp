@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/engine/surviving_instance.h"
 #include "platform/ui/draw_list.h"
 
 namespace engine {
@@ -49,26 +50,10 @@ void Execute(const Ref<GameObject>& target, Call call) {
     }
 }
 
-Ref<EventSystem>& CachedInstance() {
-    static Ref<EventSystem> instance;
-    return instance;
-}
-
 }  // namespace
 
 EventSystem& EventSystem::current() {
-    Engine& engine = Engine::Current();
-    Ref<EventSystem>& cached = CachedInstance();
-    if (cached && &cached->engine() == &engine) {
-        return *cached;
-    }
-    cached = engine.FindObjectOfType<EventSystem>();
-    if (!cached) {
-        Ref<GameObject> object = GameObject::Create("EventSystem");
-        engine.DontDestroyOnLoad(*object);
-        cached = object->AddComponent<EventSystem>();
-    }
-    return *cached;
+    return SurvivingInstance<EventSystem>("EventSystem");
 }
 
 void EventSystem::Awake() {
