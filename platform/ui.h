@@ -15,3 +15,11 @@
 #include "platform/ui/text.h"
 #include "platform/ui/text_layout.h"
 #include "platform/ui/ui_event.h"
+
+namespace engine {
+
+// Registers the toolkit's component types and their serialised fields (list view included), so
+// templates can hold panels. Safe to call again.
+void RegisterUiTypes();
+
+}  // namespace engine
