@@ -213,7 +213,9 @@ void Engine::RunHooks(FramePhase phase) {
 
 void Engine::DeliverFocusAndPause() {
     auto events = std::exchange(pendingAppEvents_, {});
-    for (auto [isFocus, value] : events) {
+    for (const auto& event : events) {
+        const bool isFocus = event.first;
+        const bool value = event.second;
         (isFocus ? hasFocus_ : paused_) = value;
         for (std::size_t i = 0; i < updateList_.size(); ++i) {
             Behaviour* behaviour = updateList_[i];
