@@ -52,17 +52,24 @@ class Painter {
             hi = glm::max(hi, toScreen(corner));
         }
         const Rect bounds = Rect::MinMax(lo, hi).Intersect(clip);
-        const int x0 = static_cast<int>(std::floor(bounds.x));
-        const int x1 = static_cast<int>(std::ceil(bounds.max().x));
-        const int y0 = static_cast<int>(std::floor(bounds.y));
-        const int y1 = static_cast<int>(std::ceil(bounds.max().y));
-        for (int y = std::max(y0, 0); y < std::min(y1, target_.height); ++y) {
-            for (int x = std::max(x0, 0); x < std::min(x1, target_.width); ++x) {
-                const Vector2 centre(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
-                if (!clip.Contains(centre)) {
+        // Pixels whose centre lies in [lo, hi): from ceil(lo - 0.5) up to, not including, ceil(hi -
+        // 0.5).
+        const int x0 = std::max(static_cast<int>(std::ceil(bounds.x - 0.5f)), 0);
+        const int x1 = std::min(static_cast<int>(std::ceil(bounds.max().x - 0.5f)), target_.width);
+        const int y0 = std::max(static_cast<int>(std::ceil(bounds.y - 0.5f)), 0);
+        const int y1 = std::min(static_cast<int>(std::ceil(bounds.max().y - 0.5f)), target_.height);
+        const Affine& inv = *toLocal;
+        const bool axisAligned = toScreen.b == 0 && toScreen.c == 0;
+        for (int y = y0; y < y1; ++y) {
+            const float cy = static_cast<float>(y) + 0.5f;
+            for (int x = x0; x < x1; ++x) {
+                const float cx = static_cast<float>(x) + 0.5f;
+                if (axisAligned) {
+                    // The bounds are the area itself: every pixel in them is inside.
+                    Blend(x, y, shade(Vector2(inv.a * cx + inv.tx, inv.d * cy + inv.ty)));
                     continue;
                 }
-                const Vector2 local = (*toLocal)(centre);
+                const Vector2 local = inv(Vector2(cx, cy));
                 if (area.Contains(local)) {
                     Blend(x, y, shade(local));
                 }
