@@ -135,15 +135,23 @@ void DrawText(Painter& painter, Text& text, const DrawItem& item, const Rect& cl
     const TextLayout& layout = text.layout();
     const Affine toScreen = Affine::From(text.rectTransform().localToWorldMatrix());
     FontLibrary& fonts = FontLibrary::Instance();
-    for (const CharQuad& quad : layout.quads) {
+    auto drawQuad = [&](const CharQuad& quad) {
         if (quad.rect.width <= 0 || quad.face < 0) {
-            continue;
+            return;
         }
         const GlyphImage& glyph = fonts.Glyph(quad.face, quad.glyph, layout.fontSize);
+        if (glyph.width <= 0 || glyph.height <= 0) {
+            return;
+        }
+        // The glyph image stretched over the quad: 1 to 1 for characters, wider for underlines.
+        const float toGlyphX = static_cast<float>(glyph.width) / quad.rect.width;
+        const float toGlyphY = static_cast<float>(glyph.height) / quad.rect.height;
         const float top = quad.rect.max().y;
         painter.Fill(toScreen, quad.rect, clip, [&](const Vector2& local) {
-            const int gx = std::clamp(static_cast<int>(local.x - quad.rect.x), 0, glyph.width - 1);
-            const int gy = std::clamp(static_cast<int>(top - local.y), 0, glyph.height - 1);
+            const int gx = std::clamp(static_cast<int>((local.x - quad.rect.x) * toGlyphX), 0,
+                                      glyph.width - 1);
+            const int gy =
+                std::clamp(static_cast<int>((top - local.y) * toGlyphY), 0, glyph.height - 1);
             const float coverage =
                 glyph
                     .coverage[static_cast<std::size_t>(gy) * static_cast<std::size_t>(glyph.width) +
@@ -153,6 +161,12 @@ void DrawText(Painter& painter, Text& text, const DrawItem& item, const Rect& cl
             c.a *= coverage * item.alpha;
             return c;
         });
+    };
+    for (const CharQuad& quad : layout.quads) {
+        drawQuad(quad);
+    }
+    for (const CharQuad& quad : layout.decorations) {
+        drawQuad(quad);
     }
 }
 

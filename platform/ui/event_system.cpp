@@ -68,26 +68,12 @@ void EventSystem::OnDestroy() {
     hooks_.clear();
 }
 
-void EventSystem::SetScreenSize(int width, int height) {
-    if (width <= 0 || height <= 0) {
-        throw std::invalid_argument("A screen needs a positive size, got " + std::to_string(width) +
-                                    "x" + std::to_string(height));
-    }
-    screenSize_ = {static_cast<float>(width), static_cast<float>(height)};
-}
-
-void EventSystem::SetSleepTimeout(int timeout) {
-    if (timeout <= 0 && timeout != SleepTimeout::NeverSleep &&
-        timeout != SleepTimeout::SystemSetting) {
-        throw std::invalid_argument(
-            "A screen sleep time-out is seconds, NeverSleep or SystemSetting, got " +
-            std::to_string(timeout));
-    }
-    sleepTimeout_ = timeout;
+Vector2 EventSystem::screenSize() const {
+    return {static_cast<float>(Device::screenWidth()), static_cast<float>(Device::screenHeight())};
 }
 
 void EventSystem::LayoutNow() {
-    LayoutCanvases(engine(), screenSize_);
+    LayoutCanvases(engine(), screenSize());
 }
 
 std::vector<Ref<GameObject>> EventSystem::RaycastAll(const Vector2& screenPoint) {

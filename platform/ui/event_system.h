@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/scene.h"
@@ -58,10 +59,10 @@ class IEndDragHandler {
 
 enum class KeyCode { Escape, Return, Space, Backspace };
 
-// Screen sleep settings.
+// Screen sleep settings, as the device keeps them.
 struct SleepTimeout {
-    static constexpr int NeverSleep = -1;
-    static constexpr int SystemSetting = -2;
+    static constexpr int NeverSleep = kSleepNever;
+    static constexpr int SystemSetting = kSleepSystemSetting;
 };
 
 // Routes input to the UI of the current engine. One lives on the surviving root object
@@ -74,11 +75,11 @@ class EventSystem final : public Behaviour {
     int pixelDragThreshold() const { return pixelDragThreshold_; }
     void SetPixelDragThreshold(int pixels) { pixelDragThreshold_ = pixels; }
 
-    // The screen, in pixels; changeable at run time.
-    Vector2 screenSize() const { return screenSize_; }
-    void SetScreenSize(int width, int height);
-    int sleepTimeout() const { return sleepTimeout_; }
-    void SetSleepTimeout(int timeout);
+    // The device's screen, in pixels; changeable at run time.
+    Vector2 screenSize() const;
+    void SetScreenSize(int width, int height) { Device::SetScreenSize(width, height); }
+    int sleepTimeout() const { return Device::sleepTimeout(); }
+    void SetSleepTimeout(int timeout) { Device::SetSleepTimeout(timeout); }
 
     // Elements that take pointer hits under a screen point, topmost first.
     std::vector<Ref<GameObject>> RaycastAll(const Vector2& screenPoint);
@@ -119,8 +120,6 @@ class EventSystem final : public Behaviour {
 
     void RunInputPhase();
 
-    Vector2 screenSize_{1080, 1920};
-    int sleepTimeout_ = SleepTimeout::SystemSetting;
     int pixelDragThreshold_ = 10;
 
     bool pressed_ = false;

@@ -1,7 +1,5 @@
 #include "platform/ui/text.h"
 
-#include <limits>
-
 namespace engine {
 
 TextSettings Text::settings() const {
@@ -23,10 +21,12 @@ TextSettings Text::settings() const {
 
 const TextLayout& Text::layout() {
     TextSettings now = settings();
-    if (!hasCache_ || now != cachedSettings_ || m_text != cachedText_) {
-        cached_ = LayoutText(m_text, now);
+    const std::string& source = layoutSource();
+    if (!hasCache_ || now != cachedSettings_ || source != cachedText_) {
+        cached_ = LayoutText(source, now);
+        OnLayoutBuilt(cached_);
         cachedSettings_ = std::move(now);
-        cachedText_ = m_text;
+        cachedText_ = source;
         hasCache_ = true;
     }
     return cached_;
@@ -37,14 +37,14 @@ float Text::preferredWidth() {
     s.horizontalOverflow = HorizontalWrapMode::Overflow;
     s.verticalOverflow = VerticalWrapMode::Overflow;
     s.bestFit = false;
-    return LayoutText(m_text, s).naturalSize.x;
+    return LayoutText(layoutSource(), s).naturalSize.x;
 }
 
 float Text::preferredHeight() {
     TextSettings s = settings();
     s.verticalOverflow = VerticalWrapMode::Overflow;
     s.bestFit = false;
-    return LayoutText(m_text, s).naturalSize.y;
+    return LayoutText(layoutSource(), s).naturalSize.y;
 }
 
 }  // namespace engine

@@ -11,7 +11,7 @@ namespace engine {
 class Text : public Graphic {
   public:
     const std::string& text() const { return m_text; }
-    void SetText(std::string text) { m_text = std::move(text); }
+    virtual void SetText(std::string text) { m_text = std::move(text); }
     const std::string& font() const { return m_font; }
     void SetFont(std::string font) { m_font = std::move(font); }
     int fontSize() const { return m_fontSize; }
@@ -30,8 +30,8 @@ class Text : public Graphic {
     // The layout for the current text, settings and rectangle; redone only when one changes.
     const TextLayout& layout();
     // The widest line with no width limit, and the height of all lines at the current width.
-    float preferredWidth();
-    float preferredHeight();
+    virtual float preferredWidth();
+    virtual float preferredHeight();
     // What the layout is made from now.
     TextSettings settings() const;
 
@@ -47,6 +47,14 @@ class Text : public Graphic {
     int m_resizeTextMaxSize = 40;
     bool m_supportRichText = true;
     float m_lineSpacing = 1;
+
+  protected:
+    // The text that is laid out; elements that rewrite their text before showing it override it.
+    virtual const std::string& layoutSource() const { return m_text; }
+    // Runs on every new layout, before it is kept; may add decorations.
+    virtual void OnLayoutBuilt(TextLayout& /*layout*/) {}
+    // The next layout() lays out anew even when nothing it depends on changed.
+    void SetLayoutDirty() { hasCache_ = false; }
 
   private:
     TextLayout cached_;

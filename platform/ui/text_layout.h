@@ -69,6 +69,8 @@ struct TextLayout {
     std::vector<CharQuad> quads;
     // Four a quad: top left, top right, bottom right, bottom left.
     std::vector<Vector2> vertices;
+    // Drawn after the characters, outside the vertex count: underlines and the like.
+    std::vector<CharQuad> decorations;
     std::vector<TextLine> lines;  // the lines shown
     int fontSize = 0;             // the size used (best fit may change it)
     Vector2 naturalSize{0, 0};    // widest line and height of all lines, before truncation

@@ -1,4 +1,4 @@
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace engine::testing {
 namespace {
@@ -146,6 +146,7 @@ TEST_F(UiEvents, TheBackKeyIsDownForOneFrameAndTheScreenCanChange) {
     Screen::SetSleepTimeout(SleepTimeout::NeverSleep);
     EXPECT_EQ(Screen::sleepTimeout(), SleepTimeout::NeverSleep);
     EXPECT_THROW(Screen::SetSleepTimeout(-5), std::invalid_argument);
+    EXPECT_EQ(Device::screenWidth(), 720);  // the device keeps the screen
     EXPECT_EQ(Screen::sleepTimeout(), SleepTimeout::NeverSleep);
 }
 

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace engine::testing {
 namespace {

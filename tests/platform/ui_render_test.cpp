@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "platform/render.h"
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace engine::testing {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/listview.h"
 #include "platform/template.h"
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace engine::testing {
 namespace {

@@ -1,5 +1,5 @@
 #include "platform/log.h"
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace engine::testing {
 namespace {

@@ -34,6 +34,7 @@ class UiTest : public ::testing::Test {
         return Box<T>(std::move(name), *canvasObject, box);
     }
 
+    ScopedDevice device{DeviceProfile{}};  // screen changes stay inside the test
     Engine engine;
     EventSystem& events = EventSystem::current();
     Ref<GameObject> canvasObject = GameObject::Create("Canvas", nullptr, TransformKind::Rect);
