@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/asset.h"
@@ -51,9 +50,8 @@ class SpriteAtlas final : public Asset {
     // Throws std::invalid_argument when rect leaves the texture or the name is taken.
     Ref<Sprite> Add(std::string name, Rect rect);
     // An absent ref when the atlas has no sprite of that name.
-    Ref<Sprite> GetSprite(std::string_view name) const;
+    Ref<Sprite> GetSprite(const std::string& name) const;
     std::size_t spriteCount() const { return sprites_.size(); }
-    std::vector<std::string> spriteNames() const;
 
   private:
     std::unique_ptr<Texture2D> texture_;
