@@ -143,7 +143,7 @@ void UIText::Awake() {
     m_HrefLineInfo.m_LineType = LineType::straight;
     GetOutputText();
     StartCoroutine([](UIText* self) -> engine::Routine {
-        co_await engine::WaitForSeconds(0.2);
+        co_await engine::WaitForSeconds{0.2};
         self->SetLayoutDirty();
     }(this));
 }
