@@ -4,12 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include <coroutine>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/engine.h"
-#include "ratio_report.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -135,7 +137,7 @@ BENCHMARK(BM_BareCoroutineResume)->Apply(Repeated);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
+    return RunBenchmarksWithRatios(argc, argv, [](const RatioReporter& reporter) {
         const double frameBar = 5;
         PrintRatio(reporter, "Frame cost per behaviour vs. a virtual call",
                    "BM_FrameOverEmptyBehaviours", "BM_VirtualCallLoop", &frameBar);

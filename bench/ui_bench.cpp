@@ -11,7 +11,7 @@
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/ui.h"
-#include "ratio_report.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ BENCHMARK(BM_FrameBufferFillAndCopy)->Apply(Repeated)->Unit(benchmark::kMillisec
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
+    return RunBenchmarksWithRatios(argc, argv, [](const RatioReporter& reporter) {
         PrintRatio(reporter, "Layout of a screen with new text vs. a frame-buffer fill and copy",
                    "BM_UiLayoutNewText", "BM_FrameBufferFillAndCopy", nullptr);
         PrintRatio(reporter, "Drawing a 1080 x 1920 screen vs. a frame-buffer fill and copy",

@@ -1,11 +1,10 @@
 #pragma once
-// What every benchmark program here shares: repeated runs whose median feeds the ratios, and
-// the ratios of a subject against its peer measured in the same run, printed after it.
+// What every benchmark program shares: repetitions whose median makes the figures, and a reporter
+// that keeps each benchmark's time per item for the ratios printed after the run.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,7 +30,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
             }
             const auto items = run.counters.find("items_per_second");
             if (items != run.counters.end() && items->second.value > 0) {
-                nsPerItem_[run.run_name.function_name] = 1e9 / items->second.value;
+                // By name, and by name and arguments ("BM_Load/1000") for benchmarks with sizes.
+                const double ns = 1e9 / items->second.value;
+                nsPerItem_[run.run_name.function_name] = ns;
+                if (!run.run_name.args.empty()) {
+                    nsPerItem_[run.run_name.function_name + "/" + run.run_name.args] = ns;
+                }
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -62,9 +66,9 @@ inline void PrintRatio(const RatioReporter& reporter, const char* what, const ch
     std::printf("\n");
 }
 
-// Runs the benchmarks the command line selects, then prints the ratios.
-inline int RunWithRatios(int argc, char** argv,
-                         const std::function<void(const RatioReporter&)>& printRatios) {
+// Runs the benchmarks the command line selects, then hands the reporter to printRatios.
+template <class PrintRatios>
+int RunBenchmarksWithRatios(int argc, char** argv, PrintRatios printRatios) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
