@@ -107,7 +107,17 @@ TEST_F(UiRender, SortingOrderGroupAlphaAndSprites) {
     auto sprite = Box("Sprite", {400, 0, 40, 40});
     sprite->SetSprite(atlas->GetSprite("column"));
 
+    // A square turned 45 degrees about its centre (550, 100): a diamond.
+    auto diamond = Box("Diamond", {500, 50, 100, 100});
+    diamond->SetColor(red);
+    diamond->rectTransform().SetPivot({0.5f, 0.5f});
+    diamond->rectTransform().SetAnchoredPosition({550, 100});
+    diamond->rectTransform().SetLocalEulerAngles({0, 0, 45});
+
     const RgbaImage picture = Picture("order");
+    EXPECT_TRUE(Near(Pixel(picture, 550, 100), red));
+    EXPECT_TRUE(Near(Pixel(picture, 550, 165), red));          // a tip, beyond the unturned square
+    EXPECT_TRUE(Near(Pixel(picture, 505, 55), {0, 0, 0, 1}));  // a corner of the unturned square
     EXPECT_TRUE(Near(Pixel(picture, 25, 50), red));
     EXPECT_TRUE(Near(Pixel(picture, 75, 50), green));  // the higher canvas wins the overlap
     EXPECT_TRUE(Near(Pixel(picture, 250, 50), {0.5f, 0.5f, 0.5f, 1}));
