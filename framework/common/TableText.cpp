@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/http.h"
+
 namespace {
 
 constexpr std::string_view kTableFolder = "/DownLoad/Datas/";
@@ -28,21 +30,6 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
         throw std::runtime_error("cannot read the table " + path.string());
     }
     return text;
-}
-
-// A blocking read of a package address: file:// addresses and plain paths.
-std::optional<std::string> ReadAddress(std::string_view address) {
-    constexpr std::string_view kFileScheme = "file://";
-    if (address.starts_with(kFileScheme)) {
-        address.remove_prefix(kFileScheme.size());
-    } else if (address.find("://") != std::string_view::npos || address.starts_with("jar:")) {
-        return std::nullopt;
-    }
-    try {
-        return ReadFile(std::filesystem::path(address));
-    } catch (const std::runtime_error&) {
-        return std::nullopt;
-    }
 }
 
 }  // namespace
@@ -73,5 +60,10 @@ std::string TableText::PackageAddress(const engine::DeviceProfile& device,
 }
 
 std::optional<std::string> TableText::ReadPackage(std::string_view fileName) {
-    return ReadAddress(PackageAddress(engine::Device::profile(), fileName));
+    const std::shared_ptr<engine::WebRequest> request =
+        engine::WebRequest::Fetch(PackageAddress(engine::Device::profile(), fileName));
+    if (!request->succeeded()) {
+        return std::nullopt;
+    }
+    return request->text();
 }
