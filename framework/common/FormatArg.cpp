@@ -127,6 +127,8 @@ void FormatArg::FromAny(const std::any& value) {
         *this = FormatArg(*u);
     } else if (const auto* ul = std::any_cast<unsigned long>(&value)) {
         *this = FormatArg(*ul);
+    } else if (const auto* ch = std::any_cast<char>(&value)) {
+        *this = FormatArg(*ch);
     } else if (const auto* b = std::any_cast<bool>(&value)) {
         *this = FormatArg(*b);
     } else if (const auto* f = std::any_cast<float>(&value)) {
@@ -147,6 +149,10 @@ void FormatArg::FromAny(const std::any& value) {
 void FormatArg::AppendTo(std::string& out, std::string_view format) const {
     if (const auto* text = std::get_if<std::string_view>(&value_)) {
         out += *text;  // texts ignore the format
+        return;
+    }
+    if (const auto* character = std::get_if<char>(&value_)) {
+        out += *character;
         return;
     }
     if (std::holds_alternative<std::monostate>(value_)) {
