@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "framework/common/PathUtil.h"
+#include "platform/device.h"
 #include "platform/http.h"
 
 namespace {
@@ -40,28 +42,13 @@ std::optional<std::string> TableText::ReadWritable(std::string_view fileName) {
                                           std::string(fileName)));
 }
 
-std::string TableText::PackageAddress(const engine::DeviceProfile& device,
-                                      std::string_view fileName) {
-    const std::string inFolder = std::string(kTableFolder) + std::string(fileName);
-    switch (device.platform) {
-        case engine::PlatformKind::Android:
-            return "jar:file://" + device.appPackagePath + "!/assets" + inFolder;
-        case engine::PlatformKind::IPhone:
-            return "file://" + device.packageDataFolder + inFolder;
-        case engine::PlatformKind::MacEditor:
-            if (device.desktopDevelopmentRun) {
-                return "file://" + device.packageDataFolder + inFolder;
-            }
-            break;
-        default:
-            break;
-    }
-    return device.packageDataFolder + inFolder;
+std::string TableText::PackageAddress(std::string_view fileName) {
+    return PathUtil::GetDataFilePath("DownLoad/Datas/" + std::string(fileName));
 }
 
 std::optional<std::string> TableText::ReadPackage(std::string_view fileName) {
     const std::shared_ptr<engine::WebRequest> request =
-        engine::WebRequest::Fetch(PackageAddress(engine::Device::profile(), fileName));
+        engine::WebRequest::Fetch(PackageAddress(fileName));
     if (!request->succeeded()) {
         return std::nullopt;
     }

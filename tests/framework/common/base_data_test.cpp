@@ -250,6 +250,7 @@ TEST(BaseDataTest, PackageAddressesByPlatform) {
     for (const auto& c : cases) {
         device.platform = c.platform;
         device.desktopDevelopmentRun = c.developmentRun;
-        EXPECT_EQ(TableText::PackageAddress(device, "T.txt"), c.address);
+        engine::ScopedDevice current(device);
+        EXPECT_EQ(TableText::PackageAddress("T.txt"), c.address);
     }
 }
