@@ -72,7 +72,9 @@ VideoFacts OpenAndDescribe(const std::string& name, const char* address, AVForma
     const int code = avformat_open_input(&context, address, nullptr, &options);
     av_dict_free(&options);
     if (code < 0) {  // the library has freed context
-        return VideoFacts{name + " is not a video: " + ErrorText(code)};
+        const bool unreadable = code == AVERROR(ENOENT) || code == AVERROR(EACCES);
+        return VideoFacts{name + (unreadable ? " cannot be opened: " : " is not a video: ") +
+                          ErrorText(code)};
     }
     Format open(context);
     return Describe(name, *open);
