@@ -41,6 +41,15 @@ void MixVoice(const AudioClip& clip, double startFrame, double step, bool loop, 
     }
 }
 
+// A source on an object that is switched off (or a disabled source) stays silent.
+bool CanPlay(const AudioSource& source) {
+    if (source.isActiveAndEnabled()) {
+        return true;
+    }
+    Log::Warning("Can not play a disabled audio source \"" + source.gameObject().name() + "\"");
+    return false;
+}
+
 }  // namespace
 
 void AudioSource::Awake() {
@@ -59,11 +68,7 @@ void AudioSource::Play() {
         UnPause();
         return;
     }
-    if (!isActiveAndEnabled()) {
-        Log::Warning("Can not play a disabled audio source \"" + gameObject().name() + "\"");
-        return;
-    }
-    if (!clip) {
+    if (!clip || !CanPlay(*this)) {
         return;
     }
     main_ = Voice{clip, 1.0f, 0, 0};
@@ -88,11 +93,7 @@ void AudioSource::UnPause() {
 }
 
 void AudioSource::PlayOneShot(const Ref<AudioClip>& oneShot, float volumeScale) {
-    if (!isActiveAndEnabled()) {
-        Log::Warning("Can not play a disabled audio source \"" + gameObject().name() + "\"");
-        return;
-    }
-    if (oneShot) {
+    if (oneShot && CanPlay(*this)) {
         oneShots_.push_back(Voice{oneShot, volumeScale, 0, 0});
     }
 }

@@ -197,6 +197,11 @@ TEST_F(AudioTest, ClipsEndAfterTheirLengthLoopsWrapAndPauseHolds) {
     EXPECT_DOUBLE_EQ(looping->time(), 0);  // wrapped at 4 s
     looping->SetEnabled(false);
     EXPECT_FALSE(looping->isPlaying());
+    engine::ScopedLogCapture log;
+    looping->Play();
+    looping->PlayOneShot(second.get());
+    EXPECT_FALSE(looping->isPlaying());
+    EXPECT_EQ(log.Count("Can not play a disabled audio source \"looping\""), 2u);
 }
 
 TEST_F(AudioTest, OneShotsOverlapAndEachEndsAfterItsLength) {
