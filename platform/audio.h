@@ -22,6 +22,7 @@ namespace engine {
 class AudioSource final : public Behaviour {
   public:
     // Serialised fields ("clip", "loop", "playOnAwake", "volume", "mute").
+    // Giving a playing source another clip stops the one that played; Play starts the new one.
     Ref<AudioClip> clip;
     bool loop = false;
     // Plays the clip when the source is created (when its Awake runs).
@@ -30,8 +31,8 @@ class AudioSource final : public Behaviour {
     float volume = 1.0f;
     bool mute = false;
 
-    // Plays the clip from the start; a paused source resumes where it was instead. One-shots
-    // already sounding go on.
+    // Plays the clip from the start; a paused source resumes where it was instead (unless its
+    // clip was changed meanwhile). One-shots already sounding go on.
     void Play();
     // Stops the clip and every one-shot.
     void Stop();
@@ -64,6 +65,8 @@ class AudioSource final : public Behaviour {
     // Moves playback on by frames at outputRate; adds what sounds into stereo (interleaved, at
     // least 2 * frames samples) when given.
     void Advance(std::int64_t frames, int outputRate, float* stereo);
+    // The main voice plays the source's current clip.
+    bool MainSounding() const;
 
     bool mainPlaying_ = false;
     bool paused_ = false;

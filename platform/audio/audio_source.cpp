@@ -66,7 +66,9 @@ void AudioSource::OnDisable() {
 void AudioSource::Play() {
     if (paused_) {
         UnPause();
-        return;
+        if (MainSounding() || !clip) {
+            return;  // resumed where it was
+        }
     }
     if (!clip || !CanPlay(*this)) {
         return;
@@ -98,12 +100,16 @@ void AudioSource::PlayOneShot(const Ref<AudioClip>& oneShot, float volumeScale) 
     }
 }
 
+bool AudioSource::MainSounding() const {
+    return mainPlaying_ && main_.clip && main_.clip == clip;
+}
+
 bool AudioSource::isPlaying() const {
-    return !paused_ && (mainPlaying_ || !oneShots_.empty());
+    return !paused_ && (MainSounding() || !oneShots_.empty());
 }
 
 double AudioSource::time() const {
-    if (!mainPlaying_ || !main_.clip) {
+    if (!MainSounding()) {
         return 0;
     }
     const AudioClip& playing = *main_.clip;
@@ -141,7 +147,7 @@ void AudioSource::Advance(std::int64_t frames, int outputRate, float* stereo) {
         voice.playedFrames = 0;
         return true;
     };
-    if (mainPlaying_ && !advance(main_, loop)) {
+    if (mainPlaying_ && (!MainSounding() || !advance(main_, loop))) {
         mainPlaying_ = false;
         main_ = Voice{};
     }

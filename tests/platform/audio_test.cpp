@@ -189,6 +189,16 @@ TEST_F(AudioTest, ClipsEndAfterTheirLengthLoopsWrapAndPauseHolds) {
     paused->Play();  // a playing source restarts
     Steps(1, 0.25);
     EXPECT_DOUBLE_EQ(paused->time(), 0.25);
+    // Another clip stops the one that played; a paused source given one starts it afresh.
+    const auto other = Constant("other", 1.0, 0.25f);
+    once->Play();
+    once->clip = other.get();
+    EXPECT_FALSE(once->isPlaying());
+    paused->Pause();
+    paused->clip = other.get();
+    paused->Play();
+    EXPECT_TRUE(paused->isPlaying());
+    EXPECT_DOUBLE_EQ(paused->time(), 0);
 
     // Sound follows unscaled time, and a source switched off stops.
     engine.SetTimeScale(0);
