@@ -11,18 +11,13 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "ratio_reporter.h"
 
 namespace {
 
 constexpr int kBehaviours = 10'000;
 constexpr int kRoutines = 1'000;
 constexpr double kFrame = 1.0 / 60;
-
-// Other work on the machine comes and goes between benchmarks; the median of a few runs of each
-// keeps a passing burst of it out of the ratios.
-void Repeated(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Repetitions(5)->DisplayAggregatesOnly(true);
-}
 
 class EmptyBehaviour final : public engine::Behaviour {
   protected:
@@ -139,66 +134,14 @@ void BM_BareCoroutineResume(benchmark::State& state) {
 }
 BENCHMARK(BM_BareCoroutineResume)->Apply(Repeated);
 
-// Keeps each benchmark's time per item (ns), the median of its repetitions, for the ratios
-// printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if ((!median && !single) || run.error_occurred) {
-                continue;
-            }
-            const auto items = run.counters.find("items_per_second");
-            if (items != run.counters.end() && items->second.value > 0) {
-                nsPerItem_[run.run_name.function_name] = 1e9 / items->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    const double* Find(const std::string& name) const {
-        auto found = nsPerItem_.find(name);
-        return found == nsPerItem_.end() ? nullptr : &found->second;
-    }
-
-  private:
-    std::map<std::string, double> nsPerItem_;
-};
-
-void PrintRatio(const RatioReporter& reporter, const char* what, const char* subject,
-                const char* peer, const double* bar) {
-    const double* subjectNs = reporter.Find(subject);
-    const double* peerNs = reporter.Find(peer);
-    if (subjectNs == nullptr || peerNs == nullptr) {
-        std::printf("%s: not measured in this run\n", what);
-        return;
-    }
-    const double ratio = *subjectNs / *peerNs;
-    std::printf("%s: %.2f ns against %.2f ns, ratio %.2f", what, *subjectNs, *peerNs, ratio);
-    if (bar != nullptr) {
-        std::printf(" (bar: at most %.0f) -> %s", *bar, ratio <= *bar ? "holds" : "FAILS");
-    }
-    std::printf("\n");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const double frameBar = 5;
-    std::printf("\n");
-    PrintRatio(reporter, "Frame cost per behaviour vs. a virtual call",
-               "BM_FrameOverEmptyBehaviours", "BM_VirtualCallLoop", &frameBar);
-    PrintRatio(reporter, "Routine resume vs. a bare coroutine resume", "BM_RoutineResume",
-               "BM_BareCoroutineResume", nullptr);
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv, [](const RatioReporter& reporter) {
+        const double frameBar = 5;
+        PrintRatio(reporter, "Frame cost per behaviour vs. a virtual call",
+                   "BM_FrameOverEmptyBehaviours", "BM_VirtualCallLoop", &frameBar);
+        PrintRatio(reporter, "Routine resume vs. a bare coroutine resume", "BM_RoutineResume",
+                   "BM_BareCoroutineResume", nullptr);
+    });
 }

@@ -1,4 +1,4 @@
-// Sound clips from any bytes: a clip whose samples hold whole frames, or an AudioError, nothing
+// Sound clips from any bytes: a clip whose samples hold whole frames, or a ContentError, nothing
 // else.
 
 #include <cstddef>
@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/audio.h"
+#include "platform/content/zip_archive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             clip->data().size() != clip->samples() * static_cast<std::size_t>(clip->channels())) {
             std::abort();
         }
-    } catch (const engine::AudioError&) {
+    } catch (const engine::ContentError&) {
     }
     return 0;
 }

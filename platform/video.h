@@ -1,11 +1,9 @@
 #pragma once
-// The video player: probes a video's length and picture size with libavformat, reports
-// "prepared" on the main thread, and runs playback time with the frame clock (unscaled), raising
-// "loop point reached" when playback passes the end.
-//
-// Sources are plain paths, file:// addresses, or any other address that the player's address
-// reader turns into bytes (package "jar:" addresses, for instance). Probing runs on a worker
-// thread; its result is handed to the main thread and delivered in a later frame.
+// A video player component: a source address (any address a WebRequest reads), prepare and
+// play. Preparing probes the video's length and picture size with libavformat on a worker thread
+// (a local file in place, other addresses once read); "prepared" is reported on the main thread in
+// a later frame. Nothing is drawn: playback is a clock that runs with unscaled time, and passing
+// the end reports "loop point reached".
 
 #include <cstdint>
 #include <functional>
@@ -16,33 +14,38 @@
 
 #include "platform/engine.h"
 #include "platform/scene.h"
-#include "platform/ui/ui_event.h"
 
 namespace engine {
 
+class WebRequest;
+struct VideoFacts;
+
 class VideoPlayer final : public Behaviour {
   public:
-    // Reads an address that is neither a plain path nor a file:// address; throws when it
-    // cannot. Called on the main thread from Prepare.
-    using AddressReader = std::function<std::vector<std::uint8_t>(const std::string& address)>;
+    using EventHandler = std::function<void(VideoPlayer& source)>;
+    using ErrorHandler = std::function<void(VideoPlayer& source, const std::string& message)>;
 
     VideoPlayer();
     ~VideoPlayer() override;
 
-    // Serialised fields ("url", "playOnAwake", "isLooping").
+    // Serialised fields ("url", "isLooping", "playOnAwake").
     std::string url;
-    // Plays (preparing first) when the player is created (when its Awake runs).
-    bool playOnAwake = true;
     bool isLooping = false;
+    // Plays (preparing first) when the player is created.
+    bool playOnAwake = false;
 
-    // Addresses other than paths and file:// are read through reader (empty: none are).
-    void SetAddressReader(AddressReader reader) { reader_ = std::move(reader); }
-    // Plays video bytes held in memory (one video file's whole content) instead of url; empty
-    // bytes go back to url.
-    void SetSourceBytes(std::vector<std::uint8_t> bytes);
+    // Handlers run on the main thread. Prepared; the source is missing or not a video (the
+    // message says which and why); playback passed the end (a looping video wraps, another stops).
+    void AddPrepareCompleted(EventHandler handler) {
+        prepareCompleted_.push_back(std::move(handler));
+    }
+    void AddErrorReceived(ErrorHandler handler) { errorReceived_.push_back(std::move(handler)); }
+    void AddLoopPointReached(EventHandler handler) {
+        loopPointReached_.push_back(std::move(handler));
+    }
 
-    // Starts probing the source, unless it is prepared or being prepared already (a url changed
-    // since counts as a new source). Ends with prepareCompleted or errorReceived in a later frame.
+    // Starts probing url, unless it is prepared or being prepared already (a url changed since
+    // counts as a new source).
     void Prepare();
     // Plays from where it stands, preparing first when needed.
     void Play();
@@ -54,16 +57,10 @@ class VideoPlayer final : public Behaviour {
     bool isPlaying() const { return playing_; }
     // Seconds into the video.
     double time() const { return time_; }
-    // Seconds, known once prepared (0 before, and for a video that does not say).
+    // Seconds, known once prepared (0 before, and for a container that does not say).
     double length() const { return length_; }
     int width() const { return width_; }
     int height() const { return height_; }
-
-    UIEvent<VideoPlayer&> prepareCompleted;
-    // Playback passed the end: a looping video wraps, another stops.
-    UIEvent<VideoPlayer&> loopPointReached;
-    // The source is missing or not a video; the message says which and why.
-    UIEvent<VideoPlayer&, const std::string&> errorReceived;
 
   protected:
     void Awake() override;
@@ -71,17 +68,20 @@ class VideoPlayer final : public Behaviour {
 
   private:
     struct Probe;
-    bool SourceChanged() const;
     void StartProbe();
+    // Probes on a worker thread; the result reaches Deliver through the main thread's queue.
+    void StartWorker(std::function<VideoFacts()> probe);
+    void ProbeReadBytes();
     void Deliver(const Probe& probe);
     void Advance(double seconds);
     void JoinWorker();
 
-    AddressReader reader_;
-    std::vector<std::uint8_t> sourceBytes_;
-    bool useBytes_ = false;
-    std::string preparedUrl_;  // the url that the last probe started with
+    std::vector<EventHandler> prepareCompleted_;
+    std::vector<ErrorHandler> errorReceived_;
+    std::vector<EventHandler> loopPointReached_;
 
+    std::string preparingUrl_;  // the url that the last probe started with
+    std::shared_ptr<WebRequest> reading_;
     bool preparing_ = false;
     bool prepared_ = false;
     bool playWhenPrepared_ = false;

@@ -1,59 +1,54 @@
-#include <algorithm>
 #include <cmath>
 
 #include "platform/audio.h"
-#include "platform/log.h"
+#include "platform/template.h"
 
 namespace engine {
 
 namespace {
 
-// Where a voice stands in its clip, in clip frames (fractional when the rates differ).
-double PositionOf(double startFrame, std::int64_t playedFrames, double step) {
-    return startFrame + static_cast<double>(playedFrames) * step;
-}
+const bool kRegistered = [] {
+    TypeRegistry::Instance()
+        .Register<AudioSource>("AudioSource")
+        .Field("clip", &AudioSource::clip)
+        .Field("loop", &AudioSource::loop)
+        .Field("playOnAwake", &AudioSource::playOnAwake)
+        .Field("volume", &AudioSource::volume);
+    return true;
+}();
 
-// Adds frames output frames of clip, starting at startFrame and moving step clip frames per
-// output frame, into stereo. Stops at the clip's end unless it loops.
-void MixVoice(const AudioClip& clip, double startFrame, double step, bool loop, float gain,
-              std::int64_t frames, float* stereo) {
-    const auto clipFrames = static_cast<std::int64_t>(clip.samples());
-    const auto channels = static_cast<std::int64_t>(clip.channels());
-    const float* data = clip.data().data();
-    const std::int64_t right = channels > 1 ? 1 : 0;
-    for (std::int64_t i = 0; i < frames; ++i) {
-        double at = PositionOf(startFrame, i, step);
-        if (at >= static_cast<double>(clipFrames)) {
+// Adds frames of clip from position on into the stereo tail of out. Returns false once a
+// non-looping clip has run out.
+void MixInto(const AudioClip& clip, double position, bool loop, float gain, std::vector<float>& out,
+             int rate, std::size_t frames) {
+    const double length = clip.length();
+    if (length <= 0) {
+        return;
+    }
+    const auto channels = static_cast<std::size_t>(clip.channels());
+    const auto& data = clip.data();
+    float* tail = out.data() + (out.size() - frames * 2);
+    for (std::size_t i = 0; i < frames; ++i) {
+        double at = position + double(i) / rate;
+        if (at >= length) {
             if (!loop) {
                 return;
             }
-            at = std::fmod(at, static_cast<double>(clipFrames));
+            at = std::fmod(at, length);
         }
-        const auto first = static_cast<std::int64_t>(at);
-        const auto fraction = static_cast<float>(at - static_cast<double>(first));
-        const std::int64_t second = first + 1 < clipFrames ? first + 1 : (loop ? 0 : first);
-        for (std::int64_t side = 0; side < 2; ++side) {
-            const std::int64_t channel = side == 0 ? 0 : right;
-            const float a = data[first * channels + channel];
-            const float b = data[second * channels + channel];
-            stereo[i * 2 + side] += gain * (a + (b - a) * fraction);
-        }
+        auto frame = std::min(static_cast<std::size_t>(at * clip.frequency()), clip.samples() - 1);
+        float left = data[frame * channels];
+        float right = channels > 1 ? data[frame * channels + 1] : left;
+        tail[i * 2] += left * gain;
+        tail[i * 2 + 1] += right * gain;
     }
-}
-
-// A source on an object that is switched off (or a disabled source) stays silent.
-bool CanPlay(const AudioSource& source) {
-    if (source.isActiveAndEnabled()) {
-        return true;
-    }
-    Log::Warning("Can not play a disabled audio source \"" + source.gameObject().name() + "\"");
-    return false;
 }
 
 }  // namespace
 
 void AudioSource::Awake() {
-    AudioMixer::current().Join(*this);
+    (void)kRegistered;
+    AudioMixer::Join(*this);
     if (playOnAwake && clip) {
         Play();
     }
@@ -63,31 +58,28 @@ void AudioSource::OnDisable() {
     Stop();
 }
 
+void AudioSource::OnDestroy() {
+    AudioMixer::Leave(*this);
+}
+
 void AudioSource::Play() {
     if (paused_) {
         UnPause();
-        if (MainSounding() || !clip) {
-            return;  // resumed where it was
-        }
-    }
-    if (!clip || !CanPlay(*this)) {
         return;
     }
-    main_ = Voice{clip, 1.0f, 0, 0};
-    mainPlaying_ = true;
+    mainPlaying_ = static_cast<bool>(clip);
+    mainPosition_ = 0;
 }
 
 void AudioSource::Stop() {
     mainPlaying_ = false;
-    main_ = Voice{};
+    mainPosition_ = 0;
     paused_ = false;
     oneShots_.clear();
 }
 
 void AudioSource::Pause() {
-    if (mainPlaying_ || !oneShots_.empty()) {
-        paused_ = true;
-    }
+    paused_ = true;
 }
 
 void AudioSource::UnPause() {
@@ -95,63 +87,47 @@ void AudioSource::UnPause() {
 }
 
 void AudioSource::PlayOneShot(const Ref<AudioClip>& oneShot, float volumeScale) {
-    if (oneShot && CanPlay(*this)) {
-        oneShots_.push_back(Voice{oneShot, volumeScale, 0, 0});
+    if (oneShot) {
+        oneShots_.push_back(Voice{oneShot, 0, volumeScale});
     }
-}
-
-bool AudioSource::MainSounding() const {
-    return mainPlaying_ && main_.clip && main_.clip == clip;
 }
 
 bool AudioSource::isPlaying() const {
-    return !paused_ && (MainSounding() || !oneShots_.empty());
+    return !paused_ && (mainPlaying_ || !oneShots_.empty());
 }
 
-double AudioSource::time() const {
-    if (!MainSounding()) {
-        return 0;
-    }
-    const AudioClip& playing = *main_.clip;
-    const double step = static_cast<double>(playing.frequency()) / AudioMixer::kOutputRate;
-    return PositionOf(main_.startFrame, main_.playedFrames, step) / playing.frequency();
-}
-
-void AudioSource::Advance(std::int64_t frames, int outputRate, float* stereo) {
+void AudioSource::Advance(double seconds, std::vector<float>* out, int rate, std::size_t frames) {
     if (paused_) {
         return;
     }
-    const float gain = mute ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
-    // Moves a voice on; false once it has ended (its clip ran out or is gone).
-    auto advance = [&](Voice& voice, bool loops) {
-        if (!voice.clip || voice.clip->samples() == 0) {
-            return false;
+    if (mainPlaying_) {
+        if (!clip) {
+            mainPlaying_ = false;
+        } else {
+            if (out != nullptr) {
+                MixInto(*clip, mainPosition_, loop, volume, *out, rate, frames);
+            }
+            mainPosition_ += seconds;
+            if (mainPosition_ >= clip->length()) {
+                if (loop && clip->length() > 0) {
+                    mainPosition_ = std::fmod(mainPosition_, clip->length());
+                } else {
+                    mainPlaying_ = false;
+                    mainPosition_ = 0;
+                }
+            }
         }
-        const AudioClip& sound = *voice.clip;
-        const double step = static_cast<double>(sound.frequency()) / outputRate;
-        if (stereo != nullptr) {
-            MixVoice(sound, PositionOf(voice.startFrame, voice.playedFrames, step), step, loops,
-                     gain * voice.scale, frames, stereo);
-        }
-        voice.playedFrames += frames;
-        const double at = PositionOf(voice.startFrame, voice.playedFrames, step);
-        const auto end = static_cast<double>(sound.samples());
-        if (at < end) {
+    }
+    std::erase_if(oneShots_, [&](Voice& voice) {
+        if (!voice.clip) {
             return true;
         }
-        if (!loops) {
-            return false;
+        if (out != nullptr) {
+            MixInto(*voice.clip, voice.position, false, volume * voice.scale, *out, rate, frames);
         }
-        // Rebase after each wrap so positions stay small and exact.
-        voice.startFrame = std::fmod(at, end);
-        voice.playedFrames = 0;
-        return true;
-    };
-    if (mainPlaying_ && (!MainSounding() || !advance(main_, loop))) {
-        mainPlaying_ = false;
-        main_ = Voice{};
-    }
-    std::erase_if(oneShots_, [&](Voice& voice) { return !advance(voice, false); });
+        voice.position += seconds;
+        return voice.position >= voice.clip->length();
+    });
 }
 
 }  // namespace engine

@@ -2,7 +2,9 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/http.h"
 #include "platform/log.h"
+#include "platform/template.h"
 #include "platform/video.h"
 #include "platform/video/video_probe.h"
 
@@ -10,16 +12,24 @@ namespace engine {
 
 namespace {
 
+const bool kRegistered = [] {
+    TypeRegistry::Instance()
+        .Register<VideoPlayer>("VideoPlayer")
+        .Field("url", &VideoPlayer::url)
+        .Field("isLooping", &VideoPlayer::isLooping)
+        .Field("playOnAwake", &VideoPlayer::playOnAwake);
+    return true;
+}();
+
 constexpr std::string_view kFileScheme = "file://";
 
-// A plain path (no scheme) or a file:// address names a local file.
+// A plain path (no scheme before the first '/') or a file:// address: probed in place.
 bool IsLocalFile(std::string_view address) {
     if (address.starts_with(kFileScheme)) {
         return true;
     }
     const auto colon = address.find(':');
-    const auto slash = address.find('/');
-    return colon == std::string_view::npos || (slash != std::string_view::npos && slash < colon);
+    return colon == std::string_view::npos || address.find('/') < colon;
 }
 
 std::string LocalPath(std::string_view address) {
@@ -43,31 +53,21 @@ VideoPlayer::~VideoPlayer() {
 }
 
 void VideoPlayer::Awake() {
-    hook_ = engine().AddFrameHook(FramePhase::Input,
-                                  [this] { Advance(engine().clock().unscaledDeltaTime); });
-    if (playOnAwake && (useBytes_ || !url.empty())) {
+    (void)kRegistered;
+    if (playOnAwake) {
         Play();
     }
 }
 
 void VideoPlayer::OnDestroy() {
-    engine().RemoveFrameHook(hook_);
+    if (hook_ != 0) {
+        engine().RemoveFrameHook(hook_);
+    }
     JoinWorker();
 }
 
-void VideoPlayer::SetSourceBytes(std::vector<std::uint8_t> bytes) {
-    sourceBytes_ = std::move(bytes);
-    useBytes_ = !sourceBytes_.empty();
-    ++generation_;  // a probe of the previous source no longer counts
-    preparing_ = prepared_ = playing_ = false;
-}
-
-bool VideoPlayer::SourceChanged() const {
-    return !useBytes_ && url != preparedUrl_;
-}
-
 void VideoPlayer::Prepare() {
-    if (SourceChanged()) {
+    if (preparingUrl_ != url) {  // a new source
         prepared_ = preparing_ = playing_ = false;
         time_ = 0;
     }
@@ -77,7 +77,7 @@ void VideoPlayer::Prepare() {
 }
 
 void VideoPlayer::Play() {
-    if (prepared_ && !SourceChanged()) {
+    if (prepared_ && preparingUrl_ == url) {
         playing_ = true;
         return;
     }
@@ -97,52 +97,69 @@ void VideoPlayer::Stop() {
 
 void VideoPlayer::StartProbe() {
     JoinWorker();
-    const std::uint64_t generation = ++generation_;
+    reading_.reset();
+    ++generation_;
     preparing_ = true;
-    preparedUrl_ = url;
-    std::shared_ptr<TaskQueue> queue = engine().mainThreadQueue();
-    Ref<VideoPlayer> self(this);
-    auto deliver = [queue, self, generation](VideoFacts facts) {
-        queue->Post([self, probe = Probe{generation, std::move(facts)}] {
-            if (self) {
-                self->Deliver(probe);
+    preparingUrl_ = url;
+    if (hook_ == 0) {
+        // Also for a player that is not awake yet; the hook goes with the player.
+        Engine& engine = this->engine();
+        auto id = std::make_shared<Engine::HookId>(0);
+        *id = engine.AddFrameHook(FramePhase::Input, [self = Ref<VideoPlayer>(this), id, &engine] {
+            if (!self) {
+                engine.RemoveFrameHook(*id);
+                return;
+            }
+            self->ProbeReadBytes();
+            if (self) {  // a handler may have destroyed it
+                self->Advance(engine.clock().unscaledDeltaTime);
             }
         });
-    };
+        hook_ = *id;
+    }
+    if (!IsLocalFile(url)) {
+        reading_ = WebRequest::Get(url);
+        return;
+    }
+    StartWorker([path = LocalPath(url)] { return ProbeVideoFile(path); });
+}
 
-    if (!useBytes_ && IsLocalFile(url)) {
-        worker_ = std::make_unique<std::jthread>(
-            [deliver, path = LocalPath(url)] { deliver(ProbeVideoFile(path)); });
+void VideoPlayer::StartWorker(std::function<VideoFacts()> probe) {
+    worker_ = std::make_unique<std::jthread>([queue = engine().mainThreadQueue(),
+                                              self = Ref<VideoPlayer>(this),
+                                              generation = generation_, probe = std::move(probe)] {
+        queue->Post([self, result = Probe{generation, probe()}] {
+            if (self) {
+                self->Deliver(result);
+            }
+        });
+    });
+}
+
+void VideoPlayer::ProbeReadBytes() {
+    if (!reading_ || !reading_->isDone()) {
         return;
     }
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>();
-    std::string name = useBytes_ ? std::string("video bytes") : url;
-    if (useBytes_) {
-        *bytes = sourceBytes_;
-    } else if (!reader_) {
-        deliver(VideoFacts{url + " cannot be read: no reader serves its address"});
+    const std::shared_ptr<WebRequest> request = std::move(reading_);
+    if (!request->succeeded()) {
+        Deliver(Probe{generation_, VideoFacts{"cannot be read: " + request->error()}});
         return;
-    } else {
-        try {
-            *bytes = reader_(url);
-        } catch (const std::exception& error) {
-            deliver(VideoFacts{url + " cannot be read: " + error.what()});
-            return;
-        }
     }
-    worker_ = std::make_unique<std::jthread>(
-        [deliver, name, bytes] { deliver(ProbeVideoBytes(name, *bytes)); });
+    StartWorker([bytes = request->bytes()] { return ProbeVideoBytes(bytes); });
 }
 
 void VideoPlayer::Deliver(const Probe& probe) {
-    if (probe.generation != generation_ || SourceChanged()) {
+    if (probe.generation != generation_ || preparingUrl_ != url) {
         return;  // the source changed while it was probed
     }
     preparing_ = false;
     if (!probe.facts.error.empty()) {
         playWhenPrepared_ = false;
-        Log::Error("VideoPlayer \"" + gameObject().name() + "\": " + probe.facts.error);
-        errorReceived.Invoke(*this, probe.facts.error);
+        Log::Error("VideoPlayer cannot play " + url + ": " + probe.facts.error);
+        const auto handlers = errorReceived_;
+        for (const auto& handler : handlers) {
+            handler(*this, probe.facts.error);
+        }
         return;
     }
     prepared_ = true;
@@ -152,7 +169,10 @@ void VideoPlayer::Deliver(const Probe& probe) {
     if (std::exchange(playWhenPrepared_, false)) {
         playing_ = true;
     }
-    prepareCompleted.Invoke(*this);
+    const auto handlers = prepareCompleted_;
+    for (const auto& handler : handlers) {
+        handler(*this);
+    }
 }
 
 void VideoPlayer::Advance(double seconds) {
@@ -169,7 +189,10 @@ void VideoPlayer::Advance(double seconds) {
         time_ = length_;
         playing_ = false;
     }
-    loopPointReached.Invoke(*this);
+    const auto handlers = loopPointReached_;
+    for (const auto& handler : handlers) {
+        handler(*this);
+    }
 }
 
 void VideoPlayer::JoinWorker() {

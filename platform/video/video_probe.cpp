@@ -35,10 +35,10 @@ struct FormatCloser {
 using Format = std::unique_ptr<AVFormatContext, FormatCloser>;
 
 // The opened container's facts; context is open (avformat_open_input succeeded).
-VideoFacts Describe(const std::string& name, AVFormatContext& context) {
+VideoFacts Describe(AVFormatContext& context) {
     VideoFacts facts;
     if (const int code = avformat_find_stream_info(&context, nullptr); code < 0) {
-        facts.error = name + " is not a video: " + ErrorText(code);
+        facts.error = "not a video: " + ErrorText(code);
         return facts;
     }
     const AVStream* video = nullptr;
@@ -50,7 +50,7 @@ VideoFacts Describe(const std::string& name, AVFormatContext& context) {
         }
     }
     if (video == nullptr) {
-        facts.error = name + " is not a video: it has no video stream";
+        facts.error = "not a video: it has no video stream";
         return facts;
     }
     facts.width = video->codecpar->width;
@@ -65,7 +65,7 @@ VideoFacts Describe(const std::string& name, AVFormatContext& context) {
 
 // Opens through options that let the container reach local files only: an address never picks a
 // network or other protocol.
-VideoFacts OpenAndDescribe(const std::string& name, const char* address, AVFormatContext* context) {
+VideoFacts OpenAndDescribe(const char* address, AVFormatContext* context) {
     QuietLibraryLog();
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
@@ -73,11 +73,10 @@ VideoFacts OpenAndDescribe(const std::string& name, const char* address, AVForma
     av_dict_free(&options);
     if (code < 0) {  // the library has freed context
         const bool unreadable = code == AVERROR(ENOENT) || code == AVERROR(EACCES);
-        return VideoFacts{name + (unreadable ? " cannot be opened: " : " is not a video: ") +
-                          ErrorText(code)};
+        return VideoFacts{(unreadable ? "cannot be opened: " : "not a video: ") + ErrorText(code)};
     }
     Format open(context);
-    return Describe(name, *open);
+    return Describe(*open);
 }
 
 struct MemoryReader {
@@ -124,29 +123,29 @@ struct IoFreer {
 
 VideoFacts ProbeVideoFile(const std::string& path) {
     // "file:" keeps a path that looks like another protocol's address a file name.
-    return OpenAndDescribe(path, ("file:" + path).c_str(), nullptr);
+    return OpenAndDescribe(("file:" + path).c_str(), nullptr);
 }
 
-VideoFacts ProbeVideoBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+VideoFacts ProbeVideoBytes(const std::vector<std::uint8_t>& bytes) {
     constexpr int kBufferSize = 1 << 14;
     MemoryReader reader{&bytes};
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBufferSize));
     if (buffer == nullptr) {
-        return VideoFacts{name + " cannot be probed: out of memory"};
+        return VideoFacts{"cannot be probed: out of memory"};
     }
     std::unique_ptr<AVIOContext, IoFreer> io(
         avio_alloc_context(buffer, kBufferSize, 0, &reader, &ReadPacket, nullptr, &SeekTo));
     if (!io) {
         av_free(buffer);
-        return VideoFacts{name + " cannot be probed: out of memory"};
+        return VideoFacts{"cannot be probed: out of memory"};
     }
     AVFormatContext* context = avformat_alloc_context();
     if (context == nullptr) {
-        return VideoFacts{name + " cannot be probed: out of memory"};
+        return VideoFacts{"cannot be probed: out of memory"};
     }
     context->pb = io.get();
     context->flags |= AVFMT_FLAG_CUSTOM_IO;
-    return OpenAndDescribe(name, "", context);
+    return OpenAndDescribe("", context);
 }
 
 }  // namespace engine

@@ -8,14 +8,14 @@
 namespace engine {
 
 struct VideoFacts {
-    std::string error;  // empty when the source is a video
+    std::string error;  // why the source is not a video; empty when it is one
     double length = 0;  // seconds; 0 when the container does not say
     int width = 0;
     int height = 0;
 };
 
-// Safe on any thread. name labels errors.
+// Safe on any thread.
 VideoFacts ProbeVideoFile(const std::string& path);
-VideoFacts ProbeVideoBytes(const std::string& name, const std::vector<std::uint8_t>& bytes);
+VideoFacts ProbeVideoBytes(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace engine

@@ -1,30 +1,25 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include <chrono>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <stdexcept>
 #include <thread>
 
+#include "platform/content/zip_writer.h"
 #include "platform/engine.h"
 #include "platform/log.h"
-#include "platform/media.h"
 #include "platform/template.h"
-#include "support/scratch_folder.h"
+#include "platform/video.h"
+#include "support/step_until.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using engine::VideoPlayer;
 
+// 19 frames at 10 per second, 32x32.
 const std::filesystem::path kVideo =
-    std::filesystem::path(RF_SOURCE_DIR) / "tests/fixtures/video/two_seconds.mp4";
-
-std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+    std::filesystem::path(RF_SOURCE_DIR) / "tests/fixtures/content/package/Video/startani.mp4";
+constexpr double kVideoLength = 1.9;
 
 // What a player reported, and where and when.
 struct Reports {
@@ -37,62 +32,46 @@ struct Reports {
 
 class VideoTest : public ::testing::Test {
   protected:
-    engine::Ref<VideoPlayer> Player(Reports& reports) {
+    engine::Ref<VideoPlayer> Player(Reports& reports, const std::string& url) {
         auto player = engine::GameObject::Create("video")->AddComponent<VideoPlayer>();
-        player->prepareCompleted.AddListener([&reports, this](VideoPlayer&) {
+        player->url = url;
+        player->AddPrepareCompleted([&reports, this](VideoPlayer&) {
             ++reports.prepared;
             reports.thread = std::this_thread::get_id();
             reports.frame = engine.clock().frameCount;
         });
-        player->loopPointReached.AddListener([&reports](VideoPlayer&) { ++reports.loopPoints; });
-        player->errorReceived.AddListener([&reports](VideoPlayer&, const std::string& message) {
+        player->AddLoopPointReached([&reports](VideoPlayer&) { ++reports.loopPoints; });
+        player->AddErrorReceived([&reports](VideoPlayer&, const std::string& message) {
             reports.errors.push_back(message);
         });
         return player;
     }
-    // Runs frames until done says so; the probe runs on a worker thread, so give it real time.
     bool StepUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 2000 && !done(); ++i) {
-            engine.Step(0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        return test_support::StepUntil(engine, done);
     }
     void Steps(int count, double seconds) {
         for (int i = 0; i < count; ++i) {
             engine.Step(seconds);
         }
     }
+    // An app package holding the video as "assets/Video/startani.mp4".
+    std::string PackageAddress() {
+        engine::ZipWriter package;
+        package.Add("assets/Video/startani.mp4", test_support::ReadFile(kVideo));
+        package.Write(temp / "app.apk");
+        return "jar:file://" + (temp / "app.apk").string() + "!/assets/Video/startani.mp4";
+    }
     engine::Engine engine;
     engine::ScopedLogCapture log;
-    std::filesystem::path folder = test_support::ScratchFolder();
+    test_support::TempDir temp;
 };
 
-TEST_F(VideoTest, ProbesTheLengthAndReportsPreparedOnTheMainThreadInALaterFrame) {
-    struct Case {
-        const char* label;
-        std::function<void(VideoPlayer&)> source;
-    };
-    const Case cases[] = {
-        {"path", [](VideoPlayer& player) { player.url = kVideo.string(); }},
-        {"file address", [](VideoPlayer& player) { player.url = "file://" + kVideo.string(); }},
-        {"bytes", [](VideoPlayer& player) { player.SetSourceBytes(ReadBytes(kVideo)); }},
-        {"package address",
-         [](VideoPlayer& player) {
-             player.url = "jar:file:///app.apk!/assets/Video/startani.mp4";
-             player.SetAddressReader([](const std::string& address) {
-                 if (address != "jar:file:///app.apk!/assets/Video/startani.mp4") {
-                     throw std::runtime_error("no entry");
-                 }
-                 return ReadBytes(kVideo);
-             });
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
+TEST_F(VideoTest, ProbesTheVideoAndReportsPreparedOnTheMainThreadInALaterFrame) {
+    for (const std::string& url :
+         {kVideo.string(), "file://" + kVideo.string(), PackageAddress()}) {
+        SCOPED_TRACE(url);
         Reports reports;
-        auto player = Player(reports);
-        c.source(*player);
+        auto player = Player(reports, url);
         const std::uint64_t frame = engine.clock().frameCount;
         player->Prepare();
         player->Prepare();  // already preparing: one probe, one report
@@ -104,9 +83,9 @@ TEST_F(VideoTest, ProbesTheLengthAndReportsPreparedOnTheMainThreadInALaterFrame)
         EXPECT_GT(reports.frame, frame);
         EXPECT_TRUE(player->isPrepared());
         EXPECT_FALSE(player->isPlaying());
-        EXPECT_NEAR(player->length(), 2.0, 1e-6);
-        EXPECT_EQ(player->width(), 64);
-        EXPECT_EQ(player->height(), 48);
+        EXPECT_NEAR(player->length(), kVideoLength, 1e-6);
+        EXPECT_EQ(player->width(), 32);
+        EXPECT_EQ(player->height(), 32);
         EXPECT_TRUE(reports.errors.empty());
         engine::DestroyImmediate(player->gameObject());
     }
@@ -115,13 +94,11 @@ TEST_F(VideoTest, ProbesTheLengthAndReportsPreparedOnTheMainThreadInALaterFrame)
 TEST_F(VideoTest, PlaysOnceItIsPreparedAndReportsTheEndOfTheVideo) {
     Reports once;
     Reports looping;
-    auto player = Player(once);
-    auto loop = Player(looping);
+    auto player = Player(once, kVideo.string());
+    auto loop = Player(looping, kVideo.string());
     loop->isLooping = true;
-    for (const auto& each : {player, loop}) {
-        each->url = kVideo.string();
-        each->Play();
-    }
+    player->Play();
+    loop->Play();
     ASSERT_TRUE(StepUntil([&] { return once.prepared > 0 && looping.prepared > 0; }));
     EXPECT_TRUE(player->isPlaying());
     engine.SetTimeScale(0);  // video follows unscaled time
@@ -135,11 +112,11 @@ TEST_F(VideoTest, PlaysOnceItIsPreparedAndReportsTheEndOfTheVideo) {
     Steps(4, 0.25);
     EXPECT_EQ(once.loopPoints, 1);
     EXPECT_EQ(looping.loopPoints, 1);
-    EXPECT_DOUBLE_EQ(loop->time(), 1.0);
+    EXPECT_NEAR(loop->time(), 3.0 - kVideoLength, 1e-9);
 
     loop->Pause();
     Steps(4, 0.25);
-    EXPECT_DOUBLE_EQ(loop->time(), 1.0);
+    EXPECT_NEAR(loop->time(), 3.0 - kVideoLength, 1e-9);
     loop->Stop();
     EXPECT_DOUBLE_EQ(loop->time(), 0);
     loop->Play();  // still prepared: plays at once
@@ -148,80 +125,59 @@ TEST_F(VideoTest, PlaysOnceItIsPreparedAndReportsTheEndOfTheVideo) {
 
 TEST_F(VideoTest, ASourceThatIsNotAVideoReportsAnError) {
     {
-        std::ofstream(folder / "notes.mp4") << "just some text";
         SF_INFO info{0, 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0, 0};
-        SNDFILE* sound = sf_open((folder / "tone.wav").c_str(), SFM_WRITE, &info);
+        SNDFILE* sound = sf_open((temp / "tone.wav").c_str(), SFM_WRITE, &info);
         ASSERT_NE(sound, nullptr);
         const std::vector<float> silence(800, 0.0f);
         sf_writef_float(sound, silence.data(), 800);
         sf_close(sound);
     }
-    struct Case {
-        const char* label;
-        std::function<void(VideoPlayer&)> source;
+    const std::string package = PackageAddress();
+    const struct {
+        std::string url;
         const char* says;
+    } cases[] = {
+        {temp.Write("notes.mp4", "just some text").string(), "not a video: "},
+        {(temp / "tone.wav").string(), "not a video: it has no video stream"},
+        {(temp / "gone.mp4").string(), "cannot be opened: "},
+        {package.substr(0, package.rfind('/')) + "/gone.mp4", "cannot be read: "},
     };
-    const Case cases[] = {
-        {"text", [&](VideoPlayer& p) { p.url = (folder / "notes.mp4").string(); }, "not a video"},
-        {"sound only", [&](VideoPlayer& p) { p.url = (folder / "tone.wav").string(); },
-         "no video stream"},
-        {"missing", [&](VideoPlayer& p) { p.url = (folder / "gone.mp4").string(); },
-         "cannot be opened"},
-        {"bytes",
-         [](VideoPlayer& p) {
-             p.SetSourceBytes({1, 2, 3, 4});
-         },
-         "not a video"},
-        {"no reader", [](VideoPlayer& p) { p.url = "jar:file:///app.apk!/assets/v.mp4"; },
-         "no reader serves its address"},
-        {"reader fails",
-         [](VideoPlayer& p) {
-             p.url = "jar:file:///app.apk!/assets/v.mp4";
-             p.SetAddressReader([](const std::string&) -> std::vector<std::uint8_t> {
-                 throw std::runtime_error("no entry");
-             });
-         },
-         "no entry"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
         Reports reports;
-        auto player = Player(reports);
-        c.source(*player);
+        auto player = Player(reports, c.url);
         player->Play();
         ASSERT_TRUE(StepUntil([&] { return !reports.errors.empty(); }));
-        EXPECT_NE(reports.errors.front().find(c.says), std::string::npos) << reports.errors.front();
+        EXPECT_EQ(reports.errors.front().rfind(c.says, 0), 0u) << reports.errors.front();
         EXPECT_FALSE(player->isPrepared());
         EXPECT_FALSE(player->isPlaying());
         EXPECT_EQ(reports.prepared, 0);
-        EXPECT_TRUE(log.Contains(reports.errors.front()));
+        EXPECT_TRUE(log.Contains("VideoPlayer cannot play " + c.url + ": " + reports.errors[0]));
         engine::DestroyImmediate(player->gameObject());
     }
 }
 
 TEST_F(VideoTest, ANewSourceReplacesAProbeStillRunning) {
     Reports reports;
-    auto player = Player(reports);
-    player->url = (std::filesystem::path(RF_SOURCE_DIR) / "README.md").string();
+    auto player = Player(reports, temp.Write("notes.mp4", "just some text").string());
     player->Prepare();
     player->url = kVideo.string();
     player->Prepare();
     ASSERT_TRUE(StepUntil([&] { return reports.prepared > 0; }));
+    Steps(2, 0);
     EXPECT_TRUE(reports.errors.empty());
-    EXPECT_NEAR(player->length(), 2.0, 1e-6);
+    EXPECT_NEAR(player->length(), kVideoLength, 1e-6);
 
     // Destroyed while probing: the result finds nobody.
     Reports orphan;
-    auto doomed = Player(orphan);
-    doomed->url = kVideo.string();
+    auto doomed = Player(orphan, kVideo.string());
     doomed->Prepare();
     engine::DestroyImmediate(doomed->gameObject());
     Steps(3, 0);
     EXPECT_EQ(orphan.prepared, 0);
 }
 
-TEST_F(VideoTest, TemplatesCarryVideoPlayers) {
-    engine::RegisterMediaTypes();
+TEST_F(VideoTest, TemplatesCarryVideoPlayersThatPlayOnCreation) {
     const auto prefab = engine::Template::Parse("VideoPlay", R"({
         "name": "VideoPlay",
         "components": [{"type": "VideoPlayer", "fields": {"url": ")" +
