@@ -3,6 +3,7 @@
 #include "framework/ui/UIText.h"
 #include "platform/log.h"
 #include "platform/render.h"
+#include "platform/template.h"
 #include "support/ui_fixture.h"
 
 namespace {
@@ -100,6 +101,18 @@ TEST_F(UITextTest, PlainTextTagsDoNotShiftTheLinkAndBadMarkupStaysText) {
         engine::DestroyImmediate(label->gameObject());
     }
     EXPECT_EQ(taps.size(), 1u);
+}
+
+TEST_F(UITextTest, ATemplateGivesTheTextAndTheUnderlineSettings) {
+    UIText::RegisterType();
+    auto source = engine::Template::Parse("Link", R"({"name": "Link", "transform": {"kind": "rect"},
+        "components": [{"type": "UIText", "fields": {"text": "Go <a=Open&Shop/>", "fontSize": 30,
+                                                     "m_HrefLineHeight": 6, "alignment": 4}}]})");
+    auto label = engine::Instantiate(*source, &canvasObject->transform())->GetComponent<UIText>();
+    EXPECT_EQ(label->outputText(), "Go <color=#0000FF>Shop</color>");
+    EXPECT_TRUE(label->IsHaveHref());
+    EXPECT_EQ(label->hrefLineInfo().m_LineHeight, 6);
+    EXPECT_EQ(label->alignment(), engine::TextAnchor::MiddleCenter);
 }
 
 TEST_F(UITextTest, WritingTheTextAndTheUnderlineOnThePicture) {
