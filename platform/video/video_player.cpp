@@ -4,22 +4,12 @@
 
 #include "platform/http.h"
 #include "platform/log.h"
-#include "platform/template.h"
 #include "platform/video.h"
 #include "platform/video/video_probe.h"
 
 namespace engine {
 
 namespace {
-
-const bool kRegistered = [] {
-    TypeRegistry::Instance()
-        .Register<VideoPlayer>("VideoPlayer")
-        .Field("url", &VideoPlayer::url)
-        .Field("isLooping", &VideoPlayer::isLooping)
-        .Field("playOnAwake", &VideoPlayer::playOnAwake);
-    return true;
-}();
 
 constexpr std::string_view kFileScheme = "file://";
 
@@ -53,7 +43,6 @@ VideoPlayer::~VideoPlayer() {
 }
 
 void VideoPlayer::Awake() {
-    (void)kRegistered;
     if (playOnAwake) {
         Play();
     }

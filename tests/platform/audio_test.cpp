@@ -8,6 +8,7 @@
 #include "platform/audio.h"
 #include "platform/content/zip_archive.h"
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "platform/template.h"
 #include "support/temp_dir.h"
 
@@ -165,6 +166,35 @@ TEST_F(AudioTest, OneShotsStartedApartEachEndAfterTheirOwnLength) {
     gone->Release();
     engine.Step(0.1);
     EXPECT_FALSE(source->isPlaying());
+}
+
+TEST_F(AudioTest, AnotherClipStopsTheOldOneAndASwitchedOffSourceStaysSilent) {
+    const auto other = Constant("other", 1.0, 0.25f);
+    auto source = Source();
+    source->clip = quarter.get();
+    source->Play();
+    engine.Step(0.1);
+    source->clip = other.get();
+    EXPECT_FALSE(source->isPlaying());
+    EXPECT_DOUBLE_EQ(source->time(), 0);
+
+    // Paused, then given another clip: Play starts the new clip from its start.
+    source->clip = quarter.get();
+    source->Play();
+    engine.Step(0.1);
+    source->Pause();
+    source->clip = other.get();
+    source->Play();
+    EXPECT_TRUE(source->isPlaying());
+    engine.Step(0.5);
+    EXPECT_NEAR(source->time(), 0.5, 1e-9);
+
+    engine::ScopedLogCapture log;
+    source->SetEnabled(false);
+    source->Play();
+    source->PlayOneShot(quarter.get());
+    EXPECT_FALSE(source->isPlaying());
+    EXPECT_EQ(log.Count("Can not play a disabled audio source \"speaker\""), 2u);
 }
 
 TEST_F(AudioTest, PlayOnAwakeStartsASourceBuiltFromATemplate) {

@@ -7,8 +7,8 @@
 #include "platform/content/zip_writer.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/media.h"
 #include "platform/template.h"
-#include "platform/video.h"
 #include "support/step_until.h"
 #include "support/temp_dir.h"
 
@@ -178,6 +178,9 @@ TEST_F(VideoTest, ANewSourceReplacesAProbeStillRunning) {
 }
 
 TEST_F(VideoTest, TemplatesCarryVideoPlayersThatPlayOnCreation) {
+    // Known from load; registering again after the registry dropped them brings them back.
+    engine::TypeRegistry::Instance().Unregister("VideoPlayer");
+    engine::RegisterMediaTypes();
     const auto prefab = engine::Template::Parse("VideoPlay", R"({
         "name": "VideoPlay",
         "components": [{"type": "VideoPlayer", "fields": {"url": ")" +
