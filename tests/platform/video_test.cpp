@@ -11,6 +11,7 @@
 #include "platform/template.h"
 #include "support/step_until.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ using engine::VideoPlayer;
 
 // 19 frames at 10 per second, 32x32.
 const std::filesystem::path kVideo =
-    std::filesystem::path(RF_SOURCE_DIR) / "tests/fixtures/content/package/Video/startani.mp4";
+    test_paths::SourceDir() / "tests/fixtures/content/package/Video/startani.mp4";
 constexpr double kVideoLength = 1.9;
 
 // What a player reported, and where and when.
