@@ -23,6 +23,10 @@ GameObject::GameObject(Engine& engine, Scene& scene, std::string name, Transform
 GameObject::~GameObject() = default;
 
 Ref<GameObject> GameObject::Create(std::string name, Transform* parent, TransformKind kind) {
+    if (parent != nullptr && (parent->gameObject().destroying_ || !parent->alive())) {
+        throw MissingReferenceError("Cannot create '" + name + "' under the destroyed object '" +
+                                    parent->gameObject().name() + "'");
+    }
     Engine& engine = parent != nullptr ? parent->engine() : Engine::Current();
     Scene& scene = parent != nullptr ? parent->gameObject().scene() : engine.activeScene();
     std::unique_ptr<GameObject> object(new GameObject(engine, scene, std::move(name), kind));
