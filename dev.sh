@@ -9,6 +9,11 @@ cd "$(dirname "$0")"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# ccache keys on paths relative to the checkout, so a fresh clone in another folder reuses what an
+# earlier build of the same sources compiled.
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
+
 install_deps() {
   local wanted missing=()
   mapfile -t wanted < <(grep -v -E '^\s*(#|$)' cmake/debian-packages.txt)

@@ -12,12 +12,12 @@
 namespace engine {
 
 class Asset : public Object {
-public:
+  public:
     ~Asset() override = default;
     // Ends the asset's life: every Ref to it reads as absent from now on.
     void Release() { MarkDestroyed(); }
 
-protected:
+  protected:
     explicit Asset(std::string name) : Object(std::move(name)) {}
 };
 

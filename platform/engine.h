@@ -29,7 +29,7 @@ struct FrameClock {
 
 // Frame time of the current engine.
 class Time {
-public:
+  public:
     static double deltaTime();
     static double unscaledDeltaTime();
     static double time();
@@ -44,20 +44,20 @@ public:
 // Work handed to the main thread from any thread. Outlives the engine safely: tasks posted to a
 // queue whose engine is gone are dropped.
 class TaskQueue {
-public:
+  public:
     void Post(std::function<void()> task);
     std::vector<std::function<void()>> TakeAll();
     // The engine is gone: pending and later tasks are dropped, releasing what they hold.
     void Close();
 
-private:
+  private:
     std::mutex mutex_;
     std::vector<std::function<void()>> tasks_;
     bool closed_ = false;
 };
 
 class Engine {
-public:
+  public:
     using HookId = std::uint64_t;
 
     // The new engine becomes the current one; only one exists at a time.
@@ -124,7 +124,7 @@ public:
     void Destroy(Object& object);
     void DestroyImmediate(Object& object);
 
-private:
+  private:
     friend class GameObject;
     friend class Behaviour;
     friend class Transform;
@@ -216,7 +216,9 @@ void DestroyImmediate(const Ref<T>& object) {
         DestroyImmediate(static_cast<Object&>(*object));
     }
 }
-inline void DontDestroyOnLoad(GameObject& object) { object.engine().DontDestroyOnLoad(object); }
+inline void DontDestroyOnLoad(GameObject& object) {
+    object.engine().DontDestroyOnLoad(object);
+}
 
 template <class T>
 Ref<T> FindObjectOfType() {

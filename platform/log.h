@@ -16,13 +16,13 @@ enum class LogLevel { Info, Warning, Error };
 
 // A destination for log lines. Write is called under the log's lock, one whole line at a time.
 class LogSink {
-public:
+  public:
     virtual ~LogSink() = default;
     virtual void Write(LogLevel level, std::string_view line) = 0;
 };
 
 class Log {
-public:
+  public:
     static void Info(std::string_view line) { Write(LogLevel::Info, line); }
     static void Warning(std::string_view line) { Write(LogLevel::Warning, line); }
     static void Error(std::string_view line) { Write(LogLevel::Error, line); }
@@ -40,22 +40,22 @@ public:
 
 // Standard output for Info, standard error for warnings and errors.
 class TerminalLogSink final : public LogSink {
-public:
+  public:
     void Write(LogLevel level, std::string_view line) override;
 };
 
 class FileLogSink final : public LogSink {
-public:
+  public:
     explicit FileLogSink(const std::filesystem::path& path);
     void Write(LogLevel level, std::string_view line) override;
 
-private:
+  private:
     std::ofstream out_;
 };
 
 // Keeps every line for tests to read back.
 class CaptureLogSink final : public LogSink {
-public:
+  public:
     struct Entry {
         LogLevel level;
         std::string line;
@@ -68,14 +68,14 @@ public:
     std::size_t Count(std::string_view fragment) const;
     void Clear();
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
 };
 
 // Installs a capture sink for its lifetime.
 class ScopedLogCapture {
-public:
+  public:
     ScopedLogCapture();
     ~ScopedLogCapture();
     ScopedLogCapture(const ScopedLogCapture&) = delete;
@@ -86,7 +86,7 @@ public:
     std::size_t Count(std::string_view fragment) const { return sink_->Count(fragment); }
     std::vector<std::string> lines() const { return sink_->lines(); }
 
-private:
+  private:
     std::shared_ptr<CaptureLogSink> sink_;
 };
 

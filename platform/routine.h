@@ -43,12 +43,12 @@ struct WaitUntil {
 
 // A started routine, for stopping it or waiting on it.
 class Coroutine {
-public:
+  public:
     Coroutine() = default;
     bool isRunning() const;
     explicit operator bool() const { return isRunning(); }
 
-private:
+  private:
     friend class Engine;
     friend class Behaviour;
     friend class Routine;
@@ -67,7 +67,7 @@ struct WaitCondition {
 };
 
 class [[nodiscard]] Routine {
-public:
+  public:
     struct promise_type;
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -96,8 +96,8 @@ public:
         Awaiter await_transform(WaitUntil wait);
         Awaiter await_transform(std::shared_ptr<AsyncOperation> operation);
         template <class Operation>
-            requires std::is_base_of_v<AsyncOperation, Operation>
-        Awaiter await_transform(std::shared_ptr<Operation> operation) {
+        requires std::is_base_of_v<AsyncOperation, Operation> Awaiter
+        await_transform(std::shared_ptr<Operation> operation) {
             return await_transform(std::shared_ptr<AsyncOperation>(std::move(operation)));
         }
         // Waits for a routine started elsewhere.
@@ -118,7 +118,7 @@ public:
     Routine& operator=(const Routine&) = delete;
     ~Routine() { Reset(); }
 
-private:
+  private:
     friend class Engine;
     explicit Routine(Handle handle) : handle_(handle) {}
     Handle Release() { return std::exchange(handle_, {}); }

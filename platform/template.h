@@ -47,7 +47,7 @@ class TypeRegistry;
 
 // One registered component type: how to make it and how to set its serialised fields.
 class ComponentType {
-public:
+  public:
     using Factory = std::function<std::unique_ptr<Component>()>;
     using FieldReader = std::function<void(Component&, const nlohmann::json&, FieldContext&)>;
 
@@ -58,7 +58,7 @@ public:
     const FieldReader* FindField(std::string_view field) const;
     std::vector<std::string> fieldNames() const;
 
-private:
+  private:
     friend class TypeRegistry;
     template <class T>
     friend class ComponentTypeBuilder;
@@ -73,41 +73,41 @@ private:
 
 template <class T>
 class ComponentTypeBuilder {
-public:
+  public:
     template <class Member>
     ComponentTypeBuilder& Field(std::string name, Member T::*member) {
-        type_->fields_[std::move(name)] = [member](Component& component, const nlohmann::json& value,
-                                                   FieldContext& context) {
-            FieldCodec<Member>::Read(value, static_cast<T&>(component).*member, context);
-        };
+        type_->fields_[std::move(name)] =
+            [member](Component& component, const nlohmann::json& value, FieldContext& context) {
+                FieldCodec<Member>::Read(value, static_cast<T&>(component).*member, context);
+            };
         return *this;
     }
 
     // A field read by custom code (for example into a static member).
-    ComponentTypeBuilder& Field(std::string name,
-                                std::function<void(T&, const nlohmann::json&, FieldContext&)> reader) {
-        type_->fields_[std::move(name)] = [reader = std::move(reader)](
-                                              Component& component, const nlohmann::json& value,
-                                              FieldContext& context) {
+    ComponentTypeBuilder& Field(
+        std::string name, std::function<void(T&, const nlohmann::json&, FieldContext&)> reader) {
+        type_->fields_[std::move(name)] = [reader = std::move(reader)](Component& component,
+                                                                       const nlohmann::json& value,
+                                                                       FieldContext& context) {
             reader(static_cast<T&>(component), value, context);
         };
         return *this;
     }
 
-private:
+  private:
     friend class TypeRegistry;
     explicit ComponentTypeBuilder(ComponentType& type) : type_(&type) {}
     ComponentType* type_;
 };
 
 class TypeRegistry {
-public:
+  public:
     static TypeRegistry& Instance();
 
     // Registers (or re-registers) T under name; the builder adds its serialised fields.
     template <class T>
-        requires std::is_base_of_v<Component, T> && std::is_default_constructible_v<T>
-    ComponentTypeBuilder<T> Register(std::string name) {
+    requires std::is_base_of_v<Component, T> && std::is_default_constructible_v<T>
+        ComponentTypeBuilder<T> Register(std::string name) {
         ComponentType& type =
             Add(ComponentType(std::move(name), typeid(T), [] { return std::make_unique<T>(); }));
         return ComponentTypeBuilder<T>(type);
@@ -118,7 +118,7 @@ public:
     // Drops a type, as when the code that registered it is unloaded.
     void Unregister(std::string_view name);
 
-private:
+  private:
     ComponentType& Add(ComponentType type);
     std::map<std::string, std::unique_ptr<ComponentType>, std::less<>> byName_;
     std::map<std::type_index, ComponentType*> byType_;
@@ -126,15 +126,16 @@ private:
 
 // A template asset: a parsed object node, with the resolver for its asset references.
 class Template final : public Asset {
-public:
+  public:
     // Throws TemplateError when text is not JSON or not an object node.
-    static std::unique_ptr<Template> Parse(std::string name, std::string_view json, AssetResolver assets = {});
+    static std::unique_ptr<Template> Parse(std::string name, std::string_view json,
+                                           AssetResolver assets = {});
     Template(std::string name, nlohmann::json root, AssetResolver assets = {});
 
     const nlohmann::json& root() const { return root_; }
     const AssetResolver& assets() const { return assets_; }
 
-private:
+  private:
     nlohmann::json root_;
     AssetResolver assets_;
 };
@@ -147,7 +148,7 @@ Ref<GameObject> Instantiate(const Template& source, Transform* parent, const Vec
                             const Quaternion& rotation);
 
 // Builds one object node (used by scene loading too). name labels errors.
-Ref<GameObject> InstantiateNode(std::string_view name, const nlohmann::json& node, Transform* parent,
-                                const AssetResolver& assets);
+Ref<GameObject> InstantiateNode(std::string_view name, const nlohmann::json& node,
+                                Transform* parent, const AssetResolver& assets);
 
 }  // namespace engine

@@ -5,7 +5,7 @@
 
 template <class T>
 class Singleton {
-public:
+  public:
     Singleton() = default;
 
     // The one T, constructed on the first read and never replaced.
@@ -16,6 +16,6 @@ public:
         return *instance;
     }
 
-private:
+  private:
     static inline std::unique_ptr<T> instance;
 };

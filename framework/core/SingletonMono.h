@@ -9,12 +9,14 @@
 namespace singleton_detail {
 
 // Whether an app run is going on, for the SDK layer's copy that creates nothing outside one.
-inline bool AppIsRunning() { return engine::Engine::TryCurrent() != nullptr; }
+inline bool AppIsRunning() {
+    return engine::Engine::TryCurrent() != nullptr;
+}
 
 // The shared body of both copies of the scene singleton.
 template <class T, bool CreateOnlyWhileRunning>
 class SceneSingleton : public engine::Behaviour {
-public:
+  public:
     // The registered component of T, found or created on the first read and again whenever the
     // registered one has been destroyed.
     static engine::Ref<T> Instance() {
@@ -24,7 +26,8 @@ public:
             }
             instance = engine::FindObjectOfType<T>();
             if (!instance) {
-                engine::Ref<engine::GameObject> host = engine::GameObject::Create(FullTypeName(typeid(T)));
+                engine::Ref<engine::GameObject> host =
+                    engine::GameObject::Create(FullTypeName(typeid(T)));
                 instance = host->GetOrAddComponent<T>();
             }
         }
@@ -34,7 +37,7 @@ public:
     // True if the manager's scene object must survive scene changes.
     virtual bool DontDestory() const = 0;
 
-protected:
+  protected:
     SceneSingleton() = default;
 
     virtual void OnAwake() = 0;
@@ -53,7 +56,7 @@ protected:
 
     void OnDestroy() final { BeforOnDestroy(); }
 
-private:
+  private:
     static inline engine::Ref<T> instance;
 };
 
@@ -61,6 +64,6 @@ private:
 
 template <class T>
 class SingletonMono : public singleton_detail::SceneSingleton<T, false> {
-protected:
+  protected:
     SingletonMono() = default;
 };

@@ -45,7 +45,8 @@ Engine::Engine() {
     loadedScenes_.push_back(std::unique_ptr<Scene>(new Scene("", nextSceneHandle_++, true)));
     persistentScene_.reset(new Scene("DontDestroyOnLoad", -1, true));
     stagingScene_.reset(new Scene("Staging", -2, false));
-    std::unique_ptr<GameObject> staging(new GameObject(*this, *stagingScene_, "Staging", TransformKind::Plain));
+    std::unique_ptr<GameObject> staging(
+        new GameObject(*this, *stagingScene_, "Staging", TransformKind::Plain));
     staging->activeSelf_ = false;
     staging->activeInHierarchy_ = false;
     staging_ = staging.get();
@@ -82,18 +83,25 @@ Engine& Engine::Current() {
     return *current;
 }
 
-Engine* Engine::TryCurrent() { return g_current.load(); }
+Engine* Engine::TryCurrent() {
+    return g_current.load();
+}
 
 void Engine::SetTimeScale(double scale) {
     if (!(scale >= 0)) {
-        throw std::invalid_argument("Time scale must be zero or more, got " + std::to_string(scale));
+        throw std::invalid_argument("Time scale must be zero or more, got " +
+                                    std::to_string(scale));
     }
     clock_.timeScale = scale;
 }
 
-void Engine::SetApplicationFocus(bool hasFocus) { pendingAppEvents_.emplace_back(true, hasFocus); }
+void Engine::SetApplicationFocus(bool hasFocus) {
+    pendingAppEvents_.emplace_back(true, hasFocus);
+}
 
-void Engine::SetApplicationPause(bool paused) { pendingAppEvents_.emplace_back(false, paused); }
+void Engine::SetApplicationPause(bool paused) {
+    pendingAppEvents_.emplace_back(false, paused);
+}
 
 Engine::HookId Engine::AddFrameHook(FramePhase phase, std::function<void()> hook) {
     const HookId id = nextHookId_++;
@@ -126,7 +134,8 @@ std::vector<Scene*> Engine::loadedScenes() const {
 Scene& Engine::ReplaceLoadedScenes(std::string name) {
     std::vector<std::unique_ptr<Scene>> old = std::move(loadedScenes_);
     loadedScenes_.clear();
-    loadedScenes_.push_back(std::unique_ptr<Scene>(new Scene(std::move(name), nextSceneHandle_++, true)));
+    loadedScenes_.push_back(
+        std::unique_ptr<Scene>(new Scene(std::move(name), nextSceneHandle_++, true)));
     for (auto& scene : old) {
         std::vector<GameObject*> roots;
         for (auto& root : scene->roots_) {
@@ -152,7 +161,8 @@ void Engine::DontDestroyOnLoad(GameObject& object) {
         return;
     }
     auto& roots = root->scene_->roots_;
-    auto found = std::find_if(roots.begin(), roots.end(), [&](const auto& r) { return r.get() == root; });
+    auto found =
+        std::find_if(roots.begin(), roots.end(), [&](const auto& r) { return r.get() == root; });
     if (found == roots.end()) {
         return;
     }
@@ -178,7 +188,8 @@ void Engine::ForEachRoot(const std::function<bool(const GameObject&)>& visit) co
 
 void Engine::Step(double unscaledSeconds) {
     if (!(unscaledSeconds >= 0)) {
-        throw std::invalid_argument("A frame cannot last " + std::to_string(unscaledSeconds) + " seconds");
+        throw std::invalid_argument("A frame cannot last " + std::to_string(unscaledSeconds) +
+                                    " seconds");
     }
     ++clock_.frameCount;
     clock_.unscaledDeltaTime = unscaledSeconds;
@@ -215,7 +226,9 @@ void Engine::RunHooks(FramePhase phase) {
 
 void Engine::DeliverFocusAndPause() {
     auto events = std::exchange(pendingAppEvents_, {});
-    for (auto [isFocus, value] : events) {
+    for (const auto& event : events) {
+        const bool isFocus = event.first;
+        const bool value = event.second;
         (isFocus ? hasFocus_ : paused_) = value;
         for (std::size_t i = 0; i < updateList_.size(); ++i) {
             Behaviour* behaviour = updateList_[i];
@@ -223,9 +236,11 @@ void Engine::DeliverFocusAndPause() {
                 continue;
             }
             if (isFocus) {
-                Invoke(*behaviour, "OnApplicationFocus", [&] { behaviour->OnApplicationFocus(value); });
+                Invoke(*behaviour, "OnApplicationFocus",
+                       [&] { behaviour->OnApplicationFocus(value); });
             } else {
-                Invoke(*behaviour, "OnApplicationPause", [&] { behaviour->OnApplicationPause(value); });
+                Invoke(*behaviour, "OnApplicationPause",
+                       [&] { behaviour->OnApplicationPause(value); });
             }
         }
     }

@@ -36,7 +36,9 @@ Routine::Awaiter WaitFor(WaitCondition::Kind kind) {
 
 }  // namespace
 
-Routine::Awaiter Routine::promise_type::await_transform(NextFrame) { return WaitFor(WaitCondition::Kind::NextFrame); }
+Routine::Awaiter Routine::promise_type::await_transform(NextFrame) {
+    return WaitFor(WaitCondition::Kind::NextFrame);
+}
 
 Routine::Awaiter Routine::promise_type::await_transform(WaitForSeconds wait) {
     auto awaiter = WaitFor(WaitCondition::Kind::GameTime);
@@ -80,8 +82,8 @@ Coroutine Engine::StartRoutine(Behaviour& owner, Routine routine) {
     }
     if (!owner.alive() || !owner.gameObject().activeInHierarchy()) {
         handle.destroy();
-        Log::Error("Coroutine couldn't be started because the game object '" + owner.gameObject().name() +
-                   "' is inactive!");
+        Log::Error("Coroutine couldn't be started because the game object '" +
+                   owner.gameObject().name() + "' is inactive!");
         return {};
     }
     handle.promise().owner = &owner;
@@ -103,9 +105,11 @@ void Engine::Resume(RoutineState& state) {
         try {
             std::rethrow_exception(std::exchange(promise.error, nullptr));
         } catch (const std::exception& error) {
-            Log::Error("Coroutine of " + DescribeType(typeid(*state.owner)) + " threw: " + error.what());
+            Log::Error("Coroutine of " + DescribeType(typeid(*state.owner)) +
+                       " threw: " + error.what());
         } catch (...) {
-            Log::Error("Coroutine of " + DescribeType(typeid(*state.owner)) + " threw an unknown exception");
+            Log::Error("Coroutine of " + DescribeType(typeid(*state.owner)) +
+                       " threw an unknown exception");
         }
         Finish(state);
         return;

@@ -31,9 +31,13 @@ void Log::Write(LogLevel level, std::string_view line) {
     }
 }
 
-void Log::SetEnabled(bool enabled) { State().enabled.store(enabled); }
+void Log::SetEnabled(bool enabled) {
+    State().enabled.store(enabled);
+}
 
-bool Log::enabled() { return State().enabled.load(); }
+bool Log::enabled() {
+    return State().enabled.load();
+}
 
 void Log::AddSink(std::shared_ptr<LogSink> sink) {
     LogState& state = State();
@@ -86,13 +90,15 @@ std::vector<std::string> CaptureLogSink::lines() const {
     return result;
 }
 
-bool CaptureLogSink::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
+bool CaptureLogSink::Contains(std::string_view fragment) const {
+    return Count(fragment) > 0;
+}
 
 std::size_t CaptureLogSink::Count(std::string_view fragment) const {
     std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
-        return e.line.find(fragment) != std::string::npos;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(entries_.begin(), entries_.end(),
+                      [&](const Entry& e) { return e.line.find(fragment) != std::string::npos; }));
 }
 
 void CaptureLogSink::Clear() {
@@ -100,8 +106,12 @@ void CaptureLogSink::Clear() {
     entries_.clear();
 }
 
-ScopedLogCapture::ScopedLogCapture() : sink_(std::make_shared<CaptureLogSink>()) { Log::AddSink(sink_); }
+ScopedLogCapture::ScopedLogCapture() : sink_(std::make_shared<CaptureLogSink>()) {
+    Log::AddSink(sink_);
+}
 
-ScopedLogCapture::~ScopedLogCapture() { Log::RemoveSink(sink_); }
+ScopedLogCapture::~ScopedLogCapture() {
+    Log::RemoveSink(sink_);
+}
 
 }  // namespace engine

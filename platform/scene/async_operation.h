@@ -8,7 +8,7 @@ namespace engine {
 // The engine polls a tracked operation once per frame, in the phase that makes completed
 // asynchronous work visible, until it reports done. Routines may await one.
 class AsyncOperation {
-public:
+  public:
     virtual ~AsyncOperation() = default;
 
     bool isDone() const { return done_; }
@@ -18,14 +18,14 @@ public:
     // Advances the operation; called on the main thread by the engine's frame.
     virtual void Poll() = 0;
 
-protected:
+  protected:
     void SetProgress(float progress) { progress_ = progress; }
     void MarkDone() {
         progress_ = 1.0f;
         done_ = true;
     }
 
-private:
+  private:
     float progress_ = 0.0f;
     bool done_ = false;
 };

@@ -5,11 +5,17 @@
 
 namespace engine {
 
-Transform& Component::transform() const { return gameObject_->transform(); }
+Transform& Component::transform() const {
+    return gameObject_->transform();
+}
 
-Engine& Component::engine() const { return gameObject_->engine(); }
+Engine& Component::engine() const {
+    return gameObject_->engine();
+}
 
-std::string Component::typeName() const { return DescribeType(typeid(*this)); }
+std::string Component::typeName() const {
+    return DescribeType(typeid(*this));
+}
 
 void Behaviour::SetEnabled(bool enabled) {
     if (enabled_ == enabled) {
@@ -26,12 +32,20 @@ void Behaviour::SetEnabled(bool enabled) {
     }
 }
 
-bool Behaviour::isActiveAndEnabled() const { return enabled_ && gameObject().activeInHierarchy(); }
+bool Behaviour::isActiveAndEnabled() const {
+    return enabled_ && gameObject().activeInHierarchy();
+}
 
-Coroutine Behaviour::StartCoroutine(Routine routine) { return engine().StartRoutine(*this, std::move(routine)); }
+Coroutine Behaviour::StartCoroutine(Routine routine) {
+    return engine().StartRoutine(*this, std::move(routine));
+}
 
-void Behaviour::StopCoroutine(const Coroutine& routine) { engine().StopRoutine(routine); }
+void Behaviour::StopCoroutine(const Coroutine& routine) {
+    engine().StopRoutine(routine);
+}
 
-void Behaviour::StopAllCoroutines() { engine().StopRoutinesOf(*this); }
+void Behaviour::StopAllCoroutines() {
+    engine().StopRoutinesOf(*this);
+}
 
 }  // namespace engine

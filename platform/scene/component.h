@@ -15,7 +15,7 @@ class GameObject;
 class Transform;
 
 class Component : public Object {
-public:
+  public:
     GameObject& gameObject() const { return *gameObject_; }
     Transform& transform() const;
     Engine& engine() const;
@@ -26,10 +26,10 @@ public:
     // The name the type registry knows this type by, else its C++ name.
     std::string typeName() const;
 
-protected:
+  protected:
     Component() = default;
 
-private:
+  private:
     friend class GameObject;
     friend class Engine;
     GameObject* gameObject_ = nullptr;
@@ -37,7 +37,7 @@ private:
 
 // A script component: lifecycle calls from the engine, an on/off flag and frame routines.
 class Behaviour : public Component {
-public:
+  public:
     bool enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
     // Enabled and on an object that is active in the hierarchy.
@@ -47,7 +47,7 @@ public:
     void StopCoroutine(const Coroutine& routine);
     void StopAllCoroutines();
 
-protected:
+  protected:
     // At creation when the object is active in the hierarchy, otherwise at first activation.
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -60,7 +60,7 @@ protected:
     virtual void OnApplicationFocus(bool /*hasFocus*/) {}
     virtual void OnApplicationPause(bool /*paused*/) {}
 
-private:
+  private:
     friend class Engine;
     friend class GameObject;
     static constexpr std::size_t kNoSlot = std::numeric_limits<std::size_t>::max();

@@ -85,7 +85,8 @@ Ref<Component> GameObject::AddComponent(std::unique_ptr<Component> component) {
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
     if (destroying_ || !alive()) {
-        throw MissingReferenceError("Cannot add a component to the destroyed object '" + name() + "'");
+        throw MissingReferenceError("Cannot add a component to the destroyed object '" + name() +
+                                    "'");
     }
     if (dynamic_cast<Transform*>(component.get()) != nullptr) {
         ReplaceTransform(std::move(component));

@@ -17,7 +17,7 @@ class Scene;
 enum class TransformKind { Plain, Rect };
 
 class GameObject final : public Object {
-public:
+  public:
     // A new root object in the active scene of the current engine, or a child of parent.
     static Ref<GameObject> Create(std::string name = "GameObject", Transform* parent = nullptr,
                                   TransformKind kind = TransformKind::Plain);
@@ -39,8 +39,7 @@ public:
 
     // Runs Awake (and OnEnable) before it returns when the object is active in the hierarchy.
     template <class T>
-        requires std::is_base_of_v<Component, T>
-    Ref<T> AddComponent() {
+    requires std::is_base_of_v<Component, T> Ref<T> AddComponent() {
         auto component = std::make_unique<T>();
         T& added = *component;
         Attach(std::move(component));
@@ -122,7 +121,7 @@ public:
         return true;
     }
 
-private:
+  private:
     friend class Engine;
     friend class Transform;
     friend class Scene;

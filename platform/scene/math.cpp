@@ -49,4 +49,10 @@ Vector3 QuaternionToEuler(const Quaternion& q) {
     return {degrees(x), degrees(y), degrees(z)};
 }
 
+Rect Rect::Intersect(const Rect& other) const {
+    const Vector2 lo = glm::max(min(), other.min());
+    const Vector2 hi = glm::max(lo, glm::min(max(), other.max()));
+    return MinMax(lo, hi);
+}
+
 }  // namespace engine

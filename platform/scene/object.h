@@ -11,7 +11,7 @@ namespace engine {
 
 // Thrown when code reaches through a handle whose object has been destroyed.
 class MissingReferenceError : public std::logic_error {
-public:
+  public:
     explicit MissingReferenceError(const std::string& what) : std::logic_error(what) {}
 };
 
@@ -19,7 +19,7 @@ public:
 using LifetimeToken = std::weak_ptr<const void>;
 
 class Object {
-public:
+  public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     virtual ~Object() = default;
@@ -31,13 +31,13 @@ public:
     bool alive() const { return alive_ != nullptr; }
     LifetimeToken lifetime() const { return alive_; }
 
-protected:
+  protected:
     explicit Object(std::string name = {}) : name_(std::move(name)) {}
 
     // Every Ref to this object reads as absent from now on.
     void MarkDestroyed() { alive_.reset(); }
 
-private:
+  private:
     friend class Engine;
     std::shared_ptr<const void> alive_ = std::make_shared<int>(0);
     std::string name_;
@@ -49,7 +49,7 @@ std::string DescribeType(const std::type_info& type);
 // handle throws MissingReferenceError instead of touching freed memory.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) : target_(target) {
@@ -60,8 +60,8 @@ public:
     Ref(T& target) : Ref(&target) {}
 
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : target_(other.target_), alive_(other.alive_) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+        : target_(other.target_), alive_(other.alive_) {}
 
     explicit operator bool() const { return target_ != nullptr && !alive_.expired(); }
 
@@ -87,14 +87,15 @@ public:
     bool operator==(std::nullptr_t) const { return !*this; }
     bool operator==(const T* other) const { return get() == other; }
 
-private:
+  private:
     template <class U>
     friend class Ref;
 
     T& Checked() const {
         if (!*this) {
-            throw MissingReferenceError("The object of type " + DescribeType(typeid(T)) +
-                                        " has been destroyed but you are still trying to access it.");
+            throw MissingReferenceError(
+                "The object of type " + DescribeType(typeid(T)) +
+                " has been destroyed but you are still trying to access it.");
         }
         return *target_;
     }

@@ -11,7 +11,7 @@
 namespace engine {
 
 class Scene {
-public:
+  public:
     const std::string& name() const { return name_; }
     int handle() const { return handle_; }
     bool isLoaded() const { return loaded_; }
@@ -22,11 +22,12 @@ public:
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
-private:
+  private:
     friend class Engine;
     friend class GameObject;
     friend class Transform;
-    Scene(std::string name, int handle, bool loaded) : name_(std::move(name)), handle_(handle), loaded_(loaded) {}
+    Scene(std::string name, int handle, bool loaded)
+        : name_(std::move(name)), handle_(handle), loaded_(loaded) {}
 
     std::string name_;
     int handle_;

@@ -27,13 +27,16 @@ Transform& Transform::root() {
     return *current;
 }
 
-std::size_t Transform::childCount() const { return gameObject().children_.size(); }
+std::size_t Transform::childCount() const {
+    return gameObject().children_.size();
+}
 
 Transform& Transform::GetChild(std::size_t index) const {
     const auto& children = gameObject().children_;
     if (index >= children.size()) {
-        throw std::out_of_range("Transform child index " + std::to_string(index) + " out of range for '" +
-                                gameObject().name() + "' with " + std::to_string(children.size()) + " children");
+        throw std::out_of_range("Transform child index " + std::to_string(index) +
+                                " out of range for '" + gameObject().name() + "' with " +
+                                std::to_string(children.size()) + " children");
     }
     return children[index]->transform();
 }
@@ -89,7 +92,9 @@ void Transform::SetSiblingIndex(std::size_t index) {
     siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(index), std::move(moving));
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(std::numeric_limits<std::size_t>::max()); }
+void Transform::SetAsLastSibling() {
+    SetSiblingIndex(std::numeric_limits<std::size_t>::max());
+}
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     GameObject& self = gameObject();
@@ -108,14 +113,16 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
                                     "' while it is being destroyed");
     }
     if (newParent != nullptr && newParent->IsChildOf(*this)) {
-        throw std::invalid_argument("Cannot make '" + self.name() + "' a child of its own descendant '" +
+        throw std::invalid_argument("Cannot make '" + self.name() +
+                                    "' a child of its own descendant '" +
                                     newParent->gameObject().name() + "'");
     }
     const Matrix4x4 world = localToWorldMatrix();
 
     auto& oldSiblings = self.parent_ != nullptr ? self.parent_->children_ : self.scene_->roots_;
-    auto found = std::find_if(oldSiblings.begin(), oldSiblings.end(),
-                              [&](const std::unique_ptr<GameObject>& o) { return o.get() == &self; });
+    auto found =
+        std::find_if(oldSiblings.begin(), oldSiblings.end(),
+                     [&](const std::unique_ptr<GameObject>& o) { return o.get() == &self; });
     std::unique_ptr<GameObject> owned = std::move(*found);
     oldSiblings.erase(found);
 
@@ -127,22 +134,30 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         self.SetScene(*parentObject.scene_);
     } else {
         self.parent_ = nullptr;
-        Scene& scene = self.scene_ == engine.stagingScene_.get() ? engine.activeScene() : *self.scene_;
+        Scene& scene =
+            self.scene_ == engine.stagingScene_.get() ? engine.activeScene() : *self.scene_;
         scene.roots_.push_back(std::move(owned));
         self.SetScene(scene);
     }
     if (worldPositionStays) {
-        const Matrix4x4 parentWorld = newParent != nullptr ? newParent->localToWorldMatrix() : Matrix4x4(1.0f);
+        const Matrix4x4 parentWorld =
+            newParent != nullptr ? newParent->localToWorldMatrix() : Matrix4x4(1.0f);
         SetLocalFromMatrix(glm::inverse(parentWorld) * world);
     }
     self.UpdateActiveInHierarchy();
 }
 
-Vector3 Transform::localEulerAngles() const { return QuaternionToEuler(localRotation_); }
+Vector3 Transform::localEulerAngles() const {
+    return QuaternionToEuler(localRotation_);
+}
 
-void Transform::SetLocalEulerAngles(const Vector3& degrees) { localRotation_ = EulerToQuaternion(degrees); }
+void Transform::SetLocalEulerAngles(const Vector3& degrees) {
+    localRotation_ = EulerToQuaternion(degrees);
+}
 
-Vector3 Transform::position() const { return Vector3(localToWorldMatrix()[3]); }
+Vector3 Transform::position() const {
+    return Vector3(localToWorldMatrix()[3]);
+}
 
 void Transform::SetPosition(const Vector3& position) {
     const Transform* up = parent();
@@ -162,9 +177,13 @@ void Transform::SetRotation(const Quaternion& rotation) {
     localRotation_ = up != nullptr ? glm::inverse(up->rotation()) * rotation : rotation;
 }
 
-Vector3 Transform::eulerAngles() const { return QuaternionToEuler(rotation()); }
+Vector3 Transform::eulerAngles() const {
+    return QuaternionToEuler(rotation());
+}
 
-void Transform::SetEulerAngles(const Vector3& degrees) { SetRotation(EulerToQuaternion(degrees)); }
+void Transform::SetEulerAngles(const Vector3& degrees) {
+    SetRotation(EulerToQuaternion(degrees));
+}
 
 Vector3 Transform::lossyScale() const {
     Vector3 result = localScale_;
@@ -185,7 +204,9 @@ Matrix4x4 Transform::localToWorldMatrix() const {
     return up != nullptr ? up->localToWorldMatrix() * localMatrix() : localMatrix();
 }
 
-Matrix4x4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+Matrix4x4 Transform::worldToLocalMatrix() const {
+    return glm::inverse(localToWorldMatrix());
+}
 
 Vector3 Transform::TransformPoint(const Vector3& point) const {
     return Vector3(localToWorldMatrix() * Vector4(point, 1.0f));
@@ -220,9 +241,102 @@ void RectTransform::CopyPlacementFrom(const Transform& other) {
         anchorMin_ = rect->anchorMin_;
         anchorMax_ = rect->anchorMax_;
         pivot_ = rect->pivot_;
-        anchoredPosition_ = rect->anchoredPosition_;
+        anchoredPosition_ = rect->anchoredPosition();
         sizeDelta_ = rect->sizeDelta_;
     }
+    writtenLocal_ = Vector2(localPosition());
+}
+
+void RectTransform::SetAnchorMin(const Vector2& v) {
+    AbsorbLocalMove();
+    anchorMin_ = v;
+    ApplyAnchoredPosition();
+}
+
+void RectTransform::SetAnchorMax(const Vector2& v) {
+    AbsorbLocalMove();
+    anchorMax_ = v;
+    ApplyAnchoredPosition();
+}
+
+void RectTransform::SetPivot(const Vector2& v) {
+    AbsorbLocalMove();
+    pivot_ = v;
+    ApplyAnchoredPosition();
+}
+
+const Vector2& RectTransform::anchoredPosition() const {
+    AbsorbLocalMove();
+    return anchoredPosition_;
+}
+
+void RectTransform::SetAnchoredPosition(const Vector2& v) {
+    anchoredPosition_ = v;
+    ApplyAnchoredPosition();
+}
+
+void RectTransform::SetSizeDelta(const Vector2& v) {
+    AbsorbLocalMove();
+    sizeDelta_ = v;
+    ApplyAnchoredPosition();
+}
+
+namespace {
+const RectTransform* RectParent(const Transform& child) {
+    return dynamic_cast<const RectTransform*>(child.parent());
+}
+}  // namespace
+
+Rect RectTransform::rect() const {
+    const RectTransform* up = RectParent(*this);
+    const Vector2 parentSize = up != nullptr ? up->rect().size() : Vector2(0, 0);
+    const Vector2 size = parentSize * (anchorMax_ - anchorMin_) + sizeDelta_;
+    return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+}
+
+Vector2 RectTransform::AnchorReference() const {
+    const RectTransform* up = RectParent(*this);
+    if (up == nullptr) {
+        return {0, 0};
+    }
+    const Rect parentRect = up->rect();
+    const Vector2 anchor = anchorMin_ + (anchorMax_ - anchorMin_) * pivot_;
+    return parentRect.min() + parentRect.size() * anchor;
+}
+
+void RectTransform::AbsorbLocalMove() const {
+    const Vector2 local(localPosition());
+    if (local != writtenLocal_) {
+        anchoredPosition_ = local - AnchorReference();
+        writtenLocal_ = local;
+    }
+}
+
+void RectTransform::ApplyAnchoredPosition() {
+    AbsorbLocalMove();
+    const Vector2 local = AnchorReference() + anchoredPosition_;
+    SetLocalPosition({local.x, local.y, localPosition().z});
+    writtenLocal_ = local;
+}
+
+std::array<Vector3, 4> RectTransform::GetWorldCorners() const {
+    const Rect r = rect();
+    const Matrix4x4 world = localToWorldMatrix();
+    auto at = [&](float x, float y) { return Vector3(world * Vector4(x, y, 0, 1)); };
+    const Vector2 lo = r.min();
+    const Vector2 hi = r.max();
+    return {at(lo.x, lo.y), at(lo.x, hi.y), at(hi.x, hi.y), at(hi.x, lo.y)};
+}
+
+Rect RectTransform::worldRect() const {
+    const auto corners = GetWorldCorners();
+    Vector2 lo(corners[0]);
+    Vector2 hi(corners[0]);
+    for (const Vector3& corner : corners) {
+        lo = glm::min(lo, Vector2(corner));
+        hi = glm::max(hi, Vector2(corner));
+    }
+    return Rect::MinMax(lo, hi);
 }
 
 }  // namespace engine

@@ -21,13 +21,13 @@ namespace engine {
 // A template (or scene description) that cannot be built; the message names the template and,
 // where there is one, the field.
 class TemplateError : public std::runtime_error {
-public:
+  public:
     explicit TemplateError(const std::string& what) : std::runtime_error(what) {}
 };
 
 // What a field reader may look up while a template is being built, and where errors point.
 class FieldContext {
-public:
+  public:
     FieldContext(std::string templateName, AssetResolver assets)
         : templateName_(std::move(templateName)), assets_(std::move(assets)) {}
 
@@ -45,7 +45,7 @@ public:
     void AddObject(std::string id, GameObject& object);
     void AddComponent(std::string id, Component& component);
 
-private:
+  private:
     std::string templateName_;
     AssetResolver assets_;
     std::string location_;
@@ -78,7 +78,8 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
         } else if (value.is_number_integer()) {
             const auto n = value.get<std::int64_t>();
             if (n < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-                (n > 0 && static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))) {
+                (n > 0 && static_cast<std::uint64_t>(n) >
+                              static_cast<std::uint64_t>(std::numeric_limits<T>::max()))) {
                 context.Fail("integer " + value.dump() + " out of range");
             }
             out = static_cast<T>(n);
@@ -119,7 +120,7 @@ struct FieldCodec<std::string> {
 
 namespace field_codec_detail {
 
-// Reads an array of `count` numbers (or `minCount` to `count`, the rest keep their value).
+// Reads an array of minCount to count numbers into out (room for 4); out is untouched on error.
 void ReadFloats(const nlohmann::json& value, float* out, std::size_t minCount, std::size_t count,
                 FieldContext& context);
 
@@ -128,36 +129,43 @@ void ReadFloats(const nlohmann::json& value, float* out, std::size_t minCount, s
 template <>
 struct FieldCodec<Vector2> {
     static void Read(const nlohmann::json& v, Vector2& out, FieldContext& c) {
-        field_codec_detail::ReadFloats(v, &out.x, 2, 2, c);
+        float f[4];
+        field_codec_detail::ReadFloats(v, f, 2, 2, c);
+        out = Vector2(f[0], f[1]);
     }
 };
 template <>
 struct FieldCodec<Vector3> {
     static void Read(const nlohmann::json& v, Vector3& out, FieldContext& c) {
-        field_codec_detail::ReadFloats(v, &out.x, 3, 3, c);
+        float f[4];
+        field_codec_detail::ReadFloats(v, f, 3, 3, c);
+        out = Vector3(f[0], f[1], f[2]);
     }
 };
 template <>
 struct FieldCodec<Vector4> {
     static void Read(const nlohmann::json& v, Vector4& out, FieldContext& c) {
-        field_codec_detail::ReadFloats(v, &out.x, 4, 4, c);
+        float f[4];
+        field_codec_detail::ReadFloats(v, f, 4, 4, c);
+        out = Vector4(f[0], f[1], f[2], f[3]);
     }
 };
 template <>
 struct FieldCodec<Color> {
     // [r, g, b] or [r, g, b, a], channels 0 to 1.
     static void Read(const nlohmann::json& v, Color& out, FieldContext& c) {
-        out.a = 1;
-        field_codec_detail::ReadFloats(v, &out.r, 3, 4, c);
+        float f[4] = {0, 0, 0, 1};
+        field_codec_detail::ReadFloats(v, f, 3, 4, c);
+        out = Color{f[0], f[1], f[2], f[3]};
     }
 };
 template <>
 struct FieldCodec<Quaternion> {
     // [x, y, z, w].
     static void Read(const nlohmann::json& v, Quaternion& out, FieldContext& c) {
-        float xyzw[4];
-        field_codec_detail::ReadFloats(v, xyzw, 4, 4, c);
-        out = Quaternion(xyzw[3], xyzw[0], xyzw[1], xyzw[2]);
+        float f[4];
+        field_codec_detail::ReadFloats(v, f, 4, 4, c);
+        out = Quaternion(f[3], f[0], f[1], f[2]);
     }
 };
 
@@ -177,8 +185,9 @@ struct FieldCodec<Ref<T>> {
             Asset* asset = context.FindAsset(name);
             T* typed = dynamic_cast<T*>(asset);
             if (typed == nullptr) {
-                context.Fail(asset == nullptr ? "no asset named '" + name + "'"
-                                              : "asset '" + name + "' is not a " + DescribeType(typeid(T)));
+                context.Fail(asset == nullptr
+                                 ? "no asset named '" + name + "'"
+                                 : "asset '" + name + "' is not a " + DescribeType(typeid(T)));
             }
             out = Ref<T>(typed);
         } else {
@@ -200,7 +209,8 @@ struct FieldCodec<Ref<T>> {
                     }
                 }
                 if (typed == nullptr) {
-                    context.Fail("dangling reference '" + id + "': no " + DescribeType(typeid(T)) + " there");
+                    context.Fail("dangling reference '" + id + "': no " + DescribeType(typeid(T)) +
+                                 " there");
                 }
                 out = Ref<T>(typed);
             }

@@ -12,7 +12,7 @@ using Singleton = ::Singleton<T>;
 // Outside an app run Instance() finds or creates nothing and answers empty.
 template <class T>
 class SingletonMono : public singleton_detail::SceneSingleton<T, true> {
-protected:
+  protected:
     SingletonMono() = default;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "platform/delegate.h"
 #include "recorder.h"
@@ -69,6 +70,36 @@ TEST(DelegateTest, CallsWhatItBinds) {
     EXPECT_TRUE(add);
     // An empty delegate fails as an empty std::function does.
     EXPECT_THROW(Handler()(1), std::bad_function_call);
+}
+
+// Counts the copies made of it on the way to a bound function.
+struct Tally {
+    Tally() = default;
+    Tally(const Tally& other) : copies(other.copies + 1) {}
+    int copies = 0;
+};
+
+struct Sink {
+    void Take(Tally tally) { copiesSeen = tally.copies; }
+    void Own(std::unique_ptr<int> value) { owned = std::move(value); }
+    void Bump(int& value) { ++value; }
+    int copiesSeen = -1;
+    std::unique_ptr<int> owned;
+};
+
+TEST(DelegateTest, ArgumentsReachTheFunctionWithOneCopyAtMost) {
+    Sink sink;
+    const Tally tally;
+    engine::Delegate<void(Tally)>(&sink, &Sink::Take)(tally);
+    EXPECT_EQ(sink.copiesSeen, 1);
+
+    engine::Delegate<void(std::unique_ptr<int>)>(&sink, &Sink::Own)(std::make_unique<int>(7));
+    ASSERT_TRUE(sink.owned);
+    EXPECT_EQ(*sink.owned, 7);
+
+    int counter = 0;
+    engine::Delegate<void(int&)>(&sink, &Sink::Bump)(counter);
+    EXPECT_EQ(counter, 1);
 }
 
 class Listener : public engine::Behaviour {

@@ -7,45 +7,45 @@
 
 // Managers live outside any namespace, as the framework's do, so their hosts get bare names.
 class Planner : public Singleton<Planner> {
-public:
+  public:
     Planner() { ++constructed; }
     static inline int constructed = 0;
 };
 
 // A manager that records its hooks.
 class TestMgr : public SingletonMono<TestMgr> {
-public:
+  public:
     bool DontDestory() const override { return true; }
     static inline int awakes = 0;
     static inline int destroys = 0;
 
-protected:
+  protected:
     void OnAwake() override { ++awakes; }
     void BeforOnDestroy() override { ++destroys; }
 };
 
 class SceneBoundMgr : public SingletonMono<SceneBoundMgr> {
-public:
+  public:
     bool DontDestory() const override { return false; }
 
-protected:
+  protected:
     void OnAwake() override {}
     void BeforOnDestroy() override {}
 };
 
 namespace SDK::Ad {
 class SdkTestMgr : public SDK::Common::SingletonMono<SdkTestMgr> {
-public:
+  public:
     bool DontDestory() const override { return true; }
 
-protected:
+  protected:
     void OnAwake() override {}
     void BeforOnDestroy() override {}
 };
 }  // namespace SDK::Ad
 
 class SingletonMonoTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         TestMgr::awakes = 0;
         TestMgr::destroys = 0;
@@ -65,10 +65,12 @@ TEST(SingletonTest, ConstructsOnFirstReadAndKeepsTheSameObject) {
 TEST_F(SingletonMonoTest, FindsAManagerAlreadyInTheScene) {
     auto host = engine::GameObject::Create("Placed");
     auto placed = host->AddComponent<TestMgr>();
-    const auto rootsBefore = engine.activeScene().rootCount() + engine.dontDestroyOnLoadScene().rootCount();
+    const auto rootsBefore =
+        engine.activeScene().rootCount() + engine.dontDestroyOnLoadScene().rootCount();
 
     EXPECT_EQ(TestMgr::Instance(), placed);
-    EXPECT_EQ(engine.activeScene().rootCount() + engine.dontDestroyOnLoadScene().rootCount(), rootsBefore);
+    EXPECT_EQ(engine.activeScene().rootCount() + engine.dontDestroyOnLoadScene().rootCount(),
+              rootsBefore);
 }
 
 TEST_F(SingletonMonoTest, CreatesANamedRootWhoseOnAwakeRanBeforeTheReadReturns) {
