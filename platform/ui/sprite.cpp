@@ -59,9 +59,17 @@ Ref<Sprite> SpriteAtlas::Add(std::string name, Rect rect) {
     return ref;
 }
 
-Ref<Sprite> SpriteAtlas::GetSprite(const std::string& name) const {
+Ref<Sprite> SpriteAtlas::GetSprite(std::string_view name) const {
     auto found = sprites_.find(name);
     return found != sprites_.end() ? Ref<Sprite>(found->second.get()) : Ref<Sprite>();
+}
+
+std::vector<std::string> SpriteAtlas::spriteNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, sprite] : sprites_) {
+        names.push_back(name);
+    }
+    return names;
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/asset.h"
@@ -50,8 +51,9 @@ class SpriteAtlas final : public Asset {
     // Throws std::invalid_argument when rect leaves the texture or the name is taken.
     Ref<Sprite> Add(std::string name, Rect rect);
     // An absent ref when the atlas has no sprite of that name.
-    Ref<Sprite> GetSprite(const std::string& name) const;
+    Ref<Sprite> GetSprite(std::string_view name) const;
     std::size_t spriteCount() const { return sprites_.size(); }
+    std::vector<std::string> spriteNames() const;
 
   private:
     std::unique_ptr<Texture2D> texture_;
