@@ -102,15 +102,8 @@ void Engine::Resume(RoutineState& state) {
     state.running = false;
     auto& promise = state.handle.promise();
     if (promise.error) {
-        try {
-            std::rethrow_exception(std::exchange(promise.error, nullptr));
-        } catch (const std::exception& error) {
-            Log::Error("Coroutine of " + DescribeType(typeid(*state.owner)) +
-                       " threw: " + error.what());
-        } catch (...) {
-            Log::Error("Coroutine of " + DescribeType(typeid(*state.owner)) +
-                       " threw an unknown exception");
-        }
+        RunLogged([&] { return "Coroutine of " + DescribeType(typeid(*state.owner)); },
+                  [&] { std::rethrow_exception(std::exchange(promise.error, nullptr)); });
         Finish(state);
         return;
     }
@@ -184,10 +177,8 @@ void Engine::RunRoutines() {
             continue;
         }
         bool ready = false;
-        try {
-            ready = IsReady(state->handle.promise().wait);
-        } catch (const std::exception& error) {
-            Log::Error(std::string("Coroutine wait condition threw: ") + error.what());
+        if (!RunLogged([] { return "Coroutine wait condition"; },
+                       [&] { ready = IsReady(state->handle.promise().wait); })) {
             Finish(*state);
             continue;
         }
