@@ -91,6 +91,47 @@ TEST_F(FrameTest, HooksMayRemoveThemselvesAndTheirErrorsAreLogged) {
     EXPECT_EQ(capture.Count("Frame hook threw: hook failed"), 2u);
 }
 
+// Throws the kind of error the case names.
+[[noreturn]] void Fail(bool standard) {
+    if (standard) {
+        throw std::runtime_error("failed");
+    }
+    throw 42;
+}
+
+class FailingOperation : public engine::AsyncOperation {
+  public:
+    explicit FailingOperation(bool standard) : standard_(standard) {}
+    void Poll() override {
+        MarkDone();
+        Fail(standard_);
+    }
+
+  private:
+    bool standard_;
+};
+
+TEST_F(FrameTest, AnythingThrownByHooksTasksOrOperationsIsLoggedAndTheFrameGoesOn) {
+    for (bool standard : {true, false}) {
+        engine::ScopedLogCapture capture;
+        const auto hook =
+            engine_.AddFrameHook(engine::FramePhase::Layout, [standard] { Fail(standard); });
+        engine_.Track(std::make_shared<FailingOperation>(standard));
+        engine_.Post([standard] { Fail(standard); });
+        engine_.Post([] { Journal::Add("next task"); });
+        auto later = GameObject::Create("later");
+        engine::Destroy(later);
+        engine_.Step(0.1);
+        EXPECT_THAT(Journal::Take(), ElementsAre("next task")) << standard;
+        EXPECT_FALSE(later) << standard;
+        const std::string how = standard ? " threw: failed" : " threw an unknown exception";
+        for (const char* what : {"Frame hook", "Asynchronous operation", "Posted task"}) {
+            EXPECT_EQ(capture.Count(what + how), 1u) << what << standard;
+        }
+        engine_.RemoveFrameHook(hook);
+    }
+}
+
 TEST_F(FrameTest, FocusAndPauseReachEveryLiveEnabledBehaviourInTheNextFrame) {
     auto on = MakeRecorded("on");
     auto off = MakeRecorded("off");

@@ -279,6 +279,17 @@ Routine Throwing(bool atOnce) {
     throw std::runtime_error("boom");
 }
 
+Routine ThrowingAnything() {
+    FrameGuard guard{"anything"};
+    co_await NextFrame{};
+    throw 42;
+}
+
+Routine ThrowingWait() {
+    FrameGuard guard{"waiter"};
+    co_await engine::WaitUntil{[]() -> bool { throw std::runtime_error("no answer"); }};
+}
+
 TEST_F(RoutineTest, ExceptionsAreLoggedAndEndOnlyTheirRoutine) {
     engine::ScopedLogCapture capture;
     host_->StartCoroutine(Ticker("tick", 3));
@@ -290,6 +301,13 @@ TEST_F(RoutineTest, ExceptionsAreLoggedAndEndOnlyTheirRoutine) {
     EXPECT_THAT(Journal::Take(), ElementsAre("tick@0", "thrower freed", "tick@1", "thrower freed"));
     EXPECT_EQ(capture.Count("Coroutine of engine_test::(anonymous namespace)::Host threw: boom"),
               2u);
+
+    host_->StartCoroutine(ThrowingAnything());
+    host_->StartCoroutine(ThrowingWait());
+    engine_.Step(0.1);
+    EXPECT_THAT(Journal::Take(), ElementsAre("tick@2", "anything freed", "waiter freed"));
+    EXPECT_TRUE(capture.Contains("Host threw an unknown exception"));
+    EXPECT_TRUE(capture.Contains("Coroutine wait condition threw: no answer"));
 }
 
 TEST_F(RoutineTest, CannotStartOnAnInactiveObject) {
