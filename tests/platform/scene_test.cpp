@@ -46,6 +46,26 @@ TEST_F(SceneTest, ReplacingScenesDestroysSceneObjectsAndKeepsSurvivors) {
     plain.recorder.Reset();
 }
 
+TEST_F(SceneTest, ObjectsMovedOutOfASurvivingRootSurviveAndStagedOnesAreUntouched) {
+    auto keeper = GameObject::Create("keeper");
+    auto detached = GameObject::Create("detached", &keeper->transform());
+    auto returned = GameObject::Create("returned", &keeper->transform());
+    engine::DontDestroyOnLoad(*keeper);
+    detached->transform().SetParent(nullptr);
+    EXPECT_EQ(&detached->scene(), &engine_.dontDestroyOnLoadScene());
+    auto plain = GameObject::Create("plain");
+    returned->transform().SetParent(&plain->transform());
+    EXPECT_EQ(&returned->scene(), &engine_.activeScene());
+    auto staged = GameObject::Create("staged", &engine_.stagingRoot());
+
+    engine_.ReplaceLoadedScenes("Next");
+    EXPECT_TRUE(keeper);
+    EXPECT_TRUE(detached);
+    EXPECT_FALSE(returned);
+    EXPECT_TRUE(staged);
+    EXPECT_EQ(staged->transform().parent(), &engine_.stagingRoot());
+}
+
 TEST_F(SceneTest, StagedObjectsNeitherRunNorAreFoundUntilTheyJoinAScene) {
     auto staged = MakeRecorded("staged", &engine_.stagingRoot());
     staged.object->AddComponent<Marker>();
