@@ -167,9 +167,23 @@ bool Engine::IsReady(const WaitCondition& wait) const {
 }
 
 void Engine::RunRoutines() {
+    ResumeReadyRoutines(false);
+    // A routine awaiting one that ended later in the pass goes on in the same frame, as the same
+    // code written inline would; each pass resumes a routine at most once.
+    while (ResumeReadyRoutines(true)) {
+    }
+    std::erase_if(routines_, [](const auto& state) { return state->finished; });
+}
+
+bool Engine::ResumeReadyRoutines(bool onlyAwaitingRoutines) {
+    bool resumed = false;
     for (std::size_t i = 0; i < routines_.size(); ++i) {
         auto state = routines_[i];
         if (state->finished || state->stopRequested) {
+            continue;
+        }
+        if (onlyAwaitingRoutines &&
+            state->handle.promise().wait.kind != WaitCondition::Kind::Routine) {
             continue;
         }
         if (state->ownerLifetime.expired()) {
@@ -184,9 +198,10 @@ void Engine::RunRoutines() {
         }
         if (ready) {
             Resume(*state);
+            resumed = true;
         }
     }
-    std::erase_if(routines_, [](const auto& state) { return state->finished; });
+    return resumed;
 }
 
 }  // namespace engine
