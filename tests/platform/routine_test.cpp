@@ -169,10 +169,24 @@ TEST_F(RoutineTest, NestedRoutineRunsToItsEndBeforeTheOuterGoesOn) {
     for (int i = 0; i < 5; ++i) {
         engine_.Step(0.1);
     }
-    auto entries = Journal::Take();
-    ASSERT_THAT(entries,
-                ElementsAre("outer begins@0", "inner@0", "inner@1", "inner done", "inner freed",
-                            testing::StartsWith("outer resumes@"), "outer freed"));
+    // The outer goes on in the frame the inner ends, as inline code would.
+    EXPECT_THAT(Journal::Take(), ElementsAre("outer begins@0", "inner@0", "inner@1", "inner done",
+                                             "inner freed", "outer resumes@2", "outer freed"));
+}
+
+Routine Nested(int depth) {
+    if (depth == 0) {
+        co_await NextFrame{};
+    } else {
+        co_await Nested(depth - 1);
+    }
+    Journal::Add(std::to_string(depth) + " done@" + Frame());
+}
+
+TEST_F(RoutineTest, DeepNestingAddsNoFrames) {
+    host_->StartCoroutine(Nested(3));
+    engine_.Step(0.1);
+    EXPECT_THAT(Journal::Take(), ElementsAre("0 done@1", "1 done@1", "2 done@1", "3 done@1"));
 }
 
 Routine AwaitOther(Coroutine other) {
