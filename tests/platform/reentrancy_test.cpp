@@ -43,6 +43,36 @@ TEST_F(ReentrancyTest, AwakeAndOnEnableThatUndoTheirOwnCreation) {
     EXPECT_FALSE(flicker->enabled());
 }
 
+// Destroys its own object the first time it is enabled.
+class GoneOnEnable : public engine::Behaviour {
+  protected:
+    void OnEnable() override { engine::DestroyImmediate(gameObject()); }
+};
+
+// Removes itself from its object the first time it is enabled.
+class RemovedOnEnable : public engine::Behaviour {
+  protected:
+    void OnEnable() override { engine::DestroyImmediate(*this); }
+};
+
+TEST_F(ReentrancyTest, ActivationReachesEverySiblingWhenOneDestroysItselfOnEnable) {
+    auto parent = GameObject::Create("parent");
+    parent->SetActive(false);
+    GameObject::Create("gone", &parent->transform())->AddComponent<GoneOnEnable>();
+    auto next = MakeRecorded("next", &parent->transform());
+    auto last = MakeRecorded("last", &parent->transform());
+    auto own = GameObject::Create("own", &parent->transform());
+    own->AddComponent<RemovedOnEnable>();
+    own->AddComponent<Recorder>();
+
+    parent->SetActive(true);
+    EXPECT_TRUE(next.object->activeInHierarchy());
+    EXPECT_TRUE(last.object->activeInHierarchy());
+    EXPECT_EQ(parent->transform().childCount(), 3u);
+    EXPECT_THAT(Journal::Take(), ElementsAre("next.Awake", "next.OnEnable", "last.Awake",
+                                             "last.OnEnable", "own.Awake", "own.OnEnable"));
+}
+
 TEST_F(ReentrancyTest, StartThatDestroysItsObjectSkipsItsUpdate) {
     struct DestroyOnStart : Recorder {
         void Start() override {
