@@ -73,6 +73,25 @@ TEST_F(ReentrancyTest, ActivationReachesEverySiblingWhenOneDestroysItselfOnEnabl
                                              "last.OnEnable", "own.Awake", "own.OnEnable"));
 }
 
+// Removes itself from its object when disabled.
+class RemovedOnDisable : public Recorder {
+  protected:
+    void OnDisable() override {
+        Recorder::OnDisable();
+        engine::DestroyImmediate(*this);
+    }
+};
+
+TEST_F(ReentrancyTest, ComponentRemovingItselfWhileItsObjectIsDestroyed) {
+    auto object = GameObject::Create("object");
+    object->AddComponent<RemovedOnDisable>();
+    object->AddComponent<Recorder>();
+    Journal::Take();
+    engine::DestroyImmediate(object);
+    EXPECT_THAT(Journal::Take(), ElementsAre("object.OnDisable", "object.OnDisable",
+                                             "object.OnDestroy", "object.OnDestroy"));
+}
+
 TEST_F(ReentrancyTest, StartThatDestroysItsObjectSkipsItsUpdate) {
     struct DestroyOnStart : Recorder {
         void Start() override {
