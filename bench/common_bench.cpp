@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -143,8 +144,12 @@ void BM_LoadTable(benchmark::State& state) {
     const std::string name = TableFiles::Name(sections);
     Files();
     for (auto _ : state) {
-        Table table(name);
-        benchmark::DoNotOptimize(table.GetDataNum());
+        auto table = std::make_unique<Table>(name);
+        benchmark::DoNotOptimize(table->GetDataNum());
+        // Freeing the table is not part of loading it.
+        state.PauseTiming();
+        table.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * sections);
 }

@@ -25,7 +25,6 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/asset.h"
-#include "platform/ui/sprite.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/content/zip_archive.h"
 #include "platform/content/zip_writer.h"
@@ -45,10 +44,52 @@ class TextAsset final : public Asset {
     std::string bytes_;
 };
 
-// Decodes a PNG into an atlas with the named sprites (rectangles in whole pixels, y from the top).
-// Throws ContentError for a PNG that cannot be decoded or a sprite outside the picture.
-std::unique_ptr<SpriteAtlas> DecodeSpriteAtlas(std::string name, std::string_view png,
-                                               const std::map<std::string, Rect>& sprites);
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
+class SpriteAtlas;
+
+// A named rectangle of an atlas's pixels.
+class Sprite final : public Asset {
+  public:
+    Sprite(std::string name, const SpriteAtlas& atlas, PixelRect rect)
+        : Asset(std::move(name)), atlas_(&atlas), rect_(rect) {}
+    const SpriteAtlas& atlas() const { return *atlas_; }
+    const PixelRect& rect() const { return rect_; }
+
+  private:
+    const SpriteAtlas* atlas_;
+    PixelRect rect_;
+};
+
+// One RGBA picture (decoded from PNG) with named sprites on it.
+class SpriteAtlas final : public Asset {
+  public:
+    // Throws ContentError for a PNG that cannot be decoded or a sprite outside the picture.
+    static std::unique_ptr<SpriteAtlas> Decode(std::string name, std::string_view png,
+                                               const std::map<std::string, PixelRect>& sprites);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Rows top to bottom, 4 bytes per pixel.
+    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+
+    Ref<Sprite> GetSprite(std::string_view name) const;
+    std::size_t spriteCount() const { return sprites_.size(); }
+    std::vector<std::string> spriteNames() const;
+
+  private:
+    explicit SpriteAtlas(std::string name) : Asset(std::move(name)) {}
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint8_t> pixels_;
+    std::map<std::string, std::unique_ptr<Sprite>, std::less<>> sprites_;
+};
 
 // A scene description (see platform/scene/scene_manager.h).
 class SceneAsset final : public Asset {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/engine.h"
@@ -26,6 +27,8 @@ struct RgbaImage {
 // Writes through a temporary file renamed into place, so a failed write leaves no file under
 // path; throws std::runtime_error naming the path on failure.
 void WritePng(const RgbaImage& image, const std::filesystem::path& path);
+// The PNG file's bytes, in memory; throws std::runtime_error on failure.
+std::string EncodePng(const RgbaImage& image);
 // Throws std::runtime_error when the file is missing or not a PNG.
 RgbaImage ReadPng(const std::filesystem::path& path);
 

@@ -81,9 +81,16 @@ std::string Percent(DecimalDigits digits, int precision, bool keepNegativeZero) 
     return digits.Fixed(precision < 0 ? 2 : precision, true, keepNegativeZero) + " %";
 }
 
-// F, N, E, P and G on exact digits; `threshold` is the general layout's default.
+// The general layout without a precision writes the shortest digits that read back as the
+// same number; every other layout rounds the exact ones.
+bool WantsShortest(const StandardFormat& format) {
+    return format.letter == 'R' || (format.letter == 'G' && format.precision <= 0);
+}
+
+// F, N, E, P and G on the digits WantsShortest asks for; `threshold` is the general layout's
+// default.
 std::string Real(const DecimalDigits& digits, const StandardFormat& format, bool floating,
-                 int threshold, const DecimalDigits& shortest) {
+                 int threshold) {
     switch (format.letter) {
         case 'F':
             return digits.Fixed(format.precision < 0 ? 2 : format.precision, false, floating);
@@ -99,7 +106,7 @@ std::string Real(const DecimalDigits& digits, const StandardFormat& format, bool
                 return General(digits.RoundedToSignificant(format.precision), format.precision,
                                format.lower);
             }
-            return General(shortest, std::max(threshold, static_cast<int>(shortest.digits.size())),
+            return General(digits, std::max(threshold, static_cast<int>(digits.digits.size())),
                            format.lower);
     }
 }
@@ -120,6 +127,8 @@ void FormatArg::FromAny(const std::any& value) {
         *this = FormatArg(*u);
     } else if (const auto* ul = std::any_cast<unsigned long>(&value)) {
         *this = FormatArg(*ul);
+    } else if (const auto* ch = std::any_cast<char>(&value)) {
+        *this = FormatArg(*ch);
     } else if (const auto* b = std::any_cast<bool>(&value)) {
         *this = FormatArg(*b);
     } else if (const auto* f = std::any_cast<float>(&value)) {
@@ -140,6 +149,10 @@ void FormatArg::FromAny(const std::any& value) {
 void FormatArg::AppendTo(std::string& out, std::string_view format) const {
     if (const auto* text = std::get_if<std::string_view>(&value_)) {
         out += *text;  // texts ignore the format
+        return;
+    }
+    if (const auto* character = std::get_if<char>(&value_)) {
+        out += *character;
         return;
     }
     if (std::holds_alternative<std::monostate>(value_)) {
@@ -163,7 +176,7 @@ void FormatArg::AppendTo(std::string& out, std::string_view format) const {
             out += negative ? "-" + digits : digits;
         } else {
             const DecimalDigits exact = IntegerDigits(negative, magnitude);
-            out += Real(exact, parsed, false, 0, exact);
+            out += Real(exact, parsed, false, 0);
         }
     };
     if (const auto* s = std::get_if<Signed>(&value_)) {
@@ -183,7 +196,7 @@ void FormatArg::AppendTo(std::string& out, std::string_view format) const {
         const DecimalDigits exact = d->Digits();
         // A decimal's general text is every digit it holds, in plain notation.
         out += parsed.letter == 'G' && parsed.precision <= 0 ? exact.Plain()
-                                                             : Real(exact, parsed, false, 0, exact);
+                                                             : Real(exact, parsed, false, 0);
         return;
     }
     const bool single = std::holds_alternative<float>(value_);
@@ -197,7 +210,13 @@ void FormatArg::AppendTo(std::string& out, std::string_view format) const {
         out += value < 0 ? "-Infinity" : "Infinity";
         return;
     }
-    out += Real(
-        DecimalDigits::FromDouble(value), parsed, true, single ? 7 : 15,
-        single ? DecimalDigits::Shortest(std::get<float>(value_)) : DecimalDigits::Shortest(value));
+    DecimalDigits digits;
+    if (!WantsShortest(parsed)) {
+        digits = DecimalDigits::FromDouble(value);
+    } else if (single) {
+        digits = DecimalDigits::Shortest(std::get<float>(value_));
+    } else {
+        digits = DecimalDigits::Shortest(value);
+    }
+    out += Real(digits, parsed, true, single ? 7 : 15);
 }

@@ -30,6 +30,8 @@ class FormatArg {
             value_ = Unsigned{value, sizeof(T) * 8};
         }
     }
+    // A character is a one-character text.
+    FormatArg(char value) : value_(value) {}
     FormatArg(float value) : value_(value) {}
     FormatArg(double value) : value_(value) {}
     FormatArg(const char* value) : value_(std::string_view(value)) {}
@@ -55,6 +57,7 @@ class FormatArg {
         std::uint64_t value;
         unsigned bits;
     };
-    std::variant<std::monostate, bool, Signed, Unsigned, float, double, std::string_view, Decimal>
+    std::variant<std::monostate, bool, char, Signed, Unsigned, float, double, std::string_view,
+                 Decimal>
         value_;
 };

@@ -5,6 +5,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/template.h"
+#include "sdk/common/SDKEventDispatcher.h"
 
 engine::Ref<Global> Global::Instance;
 std::int64_t Global::s_CurrentTimesamp = 0;
@@ -57,6 +58,18 @@ void Global::Awake() {
 
     m_TestDayNum = engine::Device::profile().desktopDevelopmentRun ? m_Day : 0;
     engine::Log::Info("<color=#FF0000>m_TestDayNum: " + std::to_string(m_TestDayNum) + "</color>");
+    SDK::Common::SDKEventDispatcher::Instance().AddEventListener(
+        SDK::Common::SDKEventDispatcher::AdShow, {this, &Global::OnAdShow});
+    listening_ = true;
+}
+
+void Global::OnDestroy() {
+    // The bus outlives this component: a handler left behind would reach a destroyed object.
+    if (listening_) {
+        SDK::Common::SDKEventDispatcher::Instance().RemoveEventListener(
+            SDK::Common::SDKEventDispatcher::AdShow, {this, &Global::OnAdShow});
+        listening_ = false;
+    }
 }
 
 void Global::Start() {

@@ -49,6 +49,7 @@ class Global : public engine::Behaviour {
     void Start() override;
     void Update() override;
     void OnApplicationFocus(bool focus) override;
+    void OnDestroy() override;
 
   private:
     // Re-reads the device clock.
@@ -66,4 +67,5 @@ class Global : public engine::Behaviour {
     std::string Release_Down_URL = "https://content.example.com/download/";
     float m_CTimer = 0;
     std::int32_t time = 0;
+    bool listening_ = false;
 };

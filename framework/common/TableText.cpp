@@ -6,6 +6,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "framework/common/PathUtil.h"
+#include "platform/device.h"
+#include "platform/http.h"
+
 namespace {
 
 constexpr std::string_view kTableFolder = "/DownLoad/Datas/";
@@ -30,21 +34,6 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
     return text;
 }
 
-// A blocking read of a package address: file:// addresses and plain paths.
-std::optional<std::string> ReadAddress(std::string_view address) {
-    constexpr std::string_view kFileScheme = "file://";
-    if (address.starts_with(kFileScheme)) {
-        address.remove_prefix(kFileScheme.size());
-    } else if (address.find("://") != std::string_view::npos || address.starts_with("jar:")) {
-        return std::nullopt;
-    }
-    try {
-        return ReadFile(std::filesystem::path(address));
-    } catch (const std::runtime_error&) {
-        return std::nullopt;
-    }
-}
-
 }  // namespace
 
 std::optional<std::string> TableText::ReadWritable(std::string_view fileName) {
@@ -53,25 +42,15 @@ std::optional<std::string> TableText::ReadWritable(std::string_view fileName) {
                                           std::string(fileName)));
 }
 
-std::string TableText::PackageAddress(const engine::DeviceProfile& device,
-                                      std::string_view fileName) {
-    const std::string inFolder = std::string(kTableFolder) + std::string(fileName);
-    switch (device.platform) {
-        case engine::PlatformKind::Android:
-            return "jar:file://" + device.appPackagePath + "!/assets" + inFolder;
-        case engine::PlatformKind::IPhone:
-            return "file://" + device.packageDataFolder + inFolder;
-        case engine::PlatformKind::MacEditor:
-            if (device.desktopDevelopmentRun) {
-                return "file://" + device.packageDataFolder + inFolder;
-            }
-            break;
-        default:
-            break;
-    }
-    return device.packageDataFolder + inFolder;
+std::string TableText::PackageAddress(std::string_view fileName) {
+    return PathUtil::GetDataFilePath("DownLoad/Datas/" + std::string(fileName));
 }
 
 std::optional<std::string> TableText::ReadPackage(std::string_view fileName) {
-    return ReadAddress(PackageAddress(engine::Device::profile(), fileName));
+    const std::shared_ptr<engine::WebRequest> request =
+        engine::WebRequest::Fetch(PackageAddress(fileName));
+    if (!request->succeeded()) {
+        return std::nullopt;
+    }
+    return request->text();
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/log.h"
+#include "platform/ui/type_fields.h"
 #include "platform/ui/utf8.h"
 
 namespace {
@@ -64,6 +65,15 @@ std::string UIText::m_TextBuilder;
 
 const std::string UIText::m_RegexTag =
     R"(\<([0-9A-Za-z]+)=(.+?)(#(.+?))?((\|[0-9]+){0,2})(&(.+?))?(#color((\|[0-9A-Za-z]+){0,2}))?\/>)";
+
+void UIText::RegisterType() {
+    auto type = engine::TypeRegistry::Instance().Register<UIText>("UIText");
+    engine::TextFields(type);
+    type.Field("m_HrefLineOffset", &UIText::m_HrefLineOffset)
+        .Field("m_HrefLineHeight", &UIText::m_HrefLineHeight)
+        .Field("m_HrefLineLength", &UIText::m_HrefLineLength)
+        .Field("m_HrefLineRario", &UIText::m_HrefLineRario);
+}
 
 engine::Color UIText::LinkColor(std::string_view value) {
     if (!value.empty()) {
@@ -143,7 +153,7 @@ void UIText::Awake() {
     m_HrefLineInfo.m_LineType = LineType::straight;
     GetOutputText();
     StartCoroutine([](UIText* self) -> engine::Routine {
-        co_await engine::WaitForSeconds(0.2);
+        co_await engine::WaitForSeconds{0.2};
         self->SetLayoutDirty();
     }(this));
 }

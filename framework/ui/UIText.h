@@ -41,6 +41,9 @@ class UIText : public engine::Text, public engine::IPointerClickHandler {
   public:
     static const std::string m_RegexTag;
 
+    // Registers "UIText" with the text element's fields and the underline settings.
+    static void RegisterType();
+
     // The links of text, in order, and the text to lay out: each link replaced by its coloured
     // link text. Vertex indices count four for every laid-out character, blanks and colour tags
     // excluded.

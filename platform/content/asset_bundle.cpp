@@ -31,7 +31,7 @@ void CheckComponentTypes(const json& node, const std::string& where) {
     }
 }
 
-Rect ReadRect(const json& value, const std::string& where) {
+PixelRect ReadRect(const json& value, const std::string& where) {
     if (!value.is_array() || value.size() != 4) {
         throw ContentError(where + ": a sprite is [x, y, width, height]");
     }
@@ -40,7 +40,7 @@ Rect ReadRect(const json& value, const std::string& where) {
             throw ContentError(where + ": a sprite is [x, y, width, height] in whole pixels");
         }
     }
-    return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>(), value[3].get<float>()};
+    return {value[0].get<int>(), value[1].get<int>(), value[2].get<int>(), value[3].get<int>()};
 }
 
 AssetResolver ResolverOf(const std::shared_ptr<AssetMap>& assets) {
@@ -87,7 +87,7 @@ std::unique_ptr<Asset> DecodeAsset(const json& item, const std::string& name,
         return AudioClip::Decode(name, bytes);
     }
     if (type == "atlas") {
-        std::map<std::string, Rect> sprites;
+        std::map<std::string, PixelRect> sprites;
         const json listed = item.value("sprites", json::object());
         if (!listed.is_object()) {
             throw ContentError(where + ": \"sprites\" maps names to rectangles");
@@ -95,7 +95,7 @@ std::unique_ptr<Asset> DecodeAsset(const json& item, const std::string& name,
         for (const auto& [sprite, rect] : listed.items()) {
             sprites[sprite] = ReadRect(rect, where + " sprite " + sprite);
         }
-        return DecodeSpriteAtlas(name, bytes, sprites);
+        return SpriteAtlas::Decode(name, bytes, sprites);
     }
     if (type == "text" || type == "bytes") {
         return std::make_unique<TextAsset>(name, bytes);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -37,26 +38,52 @@ Color RgbaImage::At(int x, int y) const {
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
-void WritePng(const RgbaImage& image, const std::filesystem::path& path) {
+std::string EncodePng(const RgbaImage& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() !=
             static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
-        throw std::runtime_error("Cannot write " + path.string() +
-                                 ": the picture's size and pixels disagree");
+        throw std::runtime_error("Cannot encode a picture whose size and pixels disagree");
     }
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     png.width = static_cast<png_uint_32>(image.width);
     png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGBA;
-    std::filesystem::path temporary = path;
-    temporary += ".part";
-    if (png_image_write_to_file(&png, temporary.c_str(), 0, image.pixels.data(), 0, nullptr) == 0) {
+    png_alloc_size_t size = 0;
+    if (png_image_write_get_memory_size(png, size, 0, image.pixels.data(), 0, nullptr) == 0) {
         const std::string why = png.message;
         png_image_free(&png);
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw std::runtime_error("Cannot write " + path.string() + ": " + why);
+        throw std::runtime_error("Cannot encode a picture: " + why);
+    }
+    std::string bytes(size, '\0');
+    if (png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), 0, nullptr) ==
+        0) {
+        const std::string why = png.message;
+        png_image_free(&png);
+        throw std::runtime_error("Cannot encode a picture: " + why);
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+void WritePng(const RgbaImage& image, const std::filesystem::path& path) {
+    std::string bytes;
+    try {
+        bytes = EncodePng(image);
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error("Cannot write " + path.string() + ": " + error.what());
+    }
+    std::filesystem::path temporary = path;
+    temporary += ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            throw std::runtime_error("Cannot write " + path.string());
+        }
     }
     std::error_code error;
     std::filesystem::rename(temporary, path, error);

@@ -113,21 +113,32 @@ void DrawImage(Painter& painter, Image& image, const DrawItem& item, const Rect&
     area.width *= image.fillAmount();
     const Color tint = image.color();
     const Sprite* sprite = image.sprite().get();
-    if (sprite == nullptr) {
+    if (sprite == nullptr || sprite->rect().width <= 0 || sprite->rect().height <= 0 ||
+        sprite->atlas().pixels().empty()) {
         const Color flat = Tint({1, 1, 1, 1}, tint, item.alpha);
         painter.Fill(toScreen, area, clip, [&](const Vector2&) { return flat; });
         return;
     }
-    const Rect& source = sprite->rect();
-    const Texture2D& texture = sprite->texture();
+    const PixelRect& source = sprite->rect();
+    const SpriteAtlas& atlas = sprite->atlas();
+    const std::vector<std::uint8_t>& pixels = atlas.pixels();
     painter.Fill(toScreen, area, clip, [&](const Vector2& local) {
         const float u = (local.x - full.x) / full.width;
-        const float v = (full.max().y - local.y) / full.height;  // from the top, as texture rows go
-        const int tx =
-            static_cast<int>(source.x + std::min(std::floor(u * source.width), source.width - 1));
-        const int ty =
-            static_cast<int>(source.y + std::min(std::floor(v * source.height), source.height - 1));
-        return Tint(texture.GetPixel(tx, ty), tint, item.alpha);
+        const float v = (full.max().y - local.y) / full.height;  // from the top, as atlas rows go
+        const int sx =
+            std::clamp(static_cast<int>(std::floor(u * static_cast<float>(source.width))), 0,
+                       source.width - 1);
+        const int sy =
+            std::clamp(static_cast<int>(std::floor(v * static_cast<float>(source.height))), 0,
+                       source.height - 1);
+        const int tx = std::clamp(source.x + sx, 0, atlas.width() - 1);
+        const int ty = std::clamp(source.y + sy, 0, atlas.height() - 1);
+        const std::uint8_t* p =
+            &pixels[(static_cast<std::size_t>(ty) * static_cast<std::size_t>(atlas.width()) +
+                     static_cast<std::size_t>(tx)) *
+                    4];
+        const Color texel{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+        return Tint(texel, tint, item.alpha);
     });
 }
 

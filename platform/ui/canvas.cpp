@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/ui/event_system.h"
 #include "platform/ui/graphic.h"
 
 namespace engine {
@@ -22,6 +23,7 @@ const Canvas* ParentCanvas(const Canvas& canvas) {
 
 void Canvas::Awake() {
     RectTransformOf(gameObject());
+    EventSystem::current();  // lays canvases out and routes input from the next frame on
 }
 
 bool Canvas::isRootCanvas() const {

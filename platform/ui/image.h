@@ -1,8 +1,8 @@
 #pragma once
 // A coloured rectangle, optionally showing a sprite tinted by the colour.
 
+#include "platform/content.h"
 #include "platform/ui/graphic.h"
-#include "platform/ui/sprite.h"
 
 namespace engine {
 

@@ -1,54 +1,9 @@
-#include <stdexcept>
-
 #include "platform/listview.h"
 #include "platform/template.h"
 #include "platform/ui.h"
+#include "platform/ui/type_fields.h"
 
 namespace engine {
-
-namespace {
-
-// A field set through its checking setter; a rejected value fails the template.
-template <class T, class V>
-auto Through(void (T::*setter)(V)) {
-    return [setter](T& component, const nlohmann::json& json, FieldContext& context) {
-        std::decay_t<V> value{};
-        FieldCodec<std::decay_t<V>>::Read(json, value, context);
-        try {
-            (component.*setter)(value);
-        } catch (const std::invalid_argument& error) {
-            context.Fail(error.what());
-        }
-    };
-}
-
-// An enum field whose number must name one of its values, first to last.
-template <class T, class E>
-auto EnumUpTo(E T::*member, E last) {
-    return [member, last](T& component, const nlohmann::json& json, FieldContext& context) {
-        int raw = 0;
-        FieldCodec<int>::Read(json, raw, context);
-        if (raw < 0 || raw > static_cast<int>(last)) {
-            context.Fail("enum value " + json.dump() + " out of range 0.." +
-                         std::to_string(static_cast<int>(last)));
-        }
-        component.*member = static_cast<E>(raw);
-    };
-}
-
-// A base class's member seen as a member of T, which the builder takes.
-template <class T, class M, class Base>
-M T::*Inherited(M Base::*member) {
-    return member;
-}
-
-template <class T>
-void GraphicFields(ComponentTypeBuilder<T>& type) {
-    type.Field("color", Inherited<T>(&T::m_color))
-        .Field("raycastTarget", Inherited<T>(&T::m_raycastTarget));
-}
-
-}  // namespace
 
 void RegisterUiTypes() {
     TypeRegistry& registry = TypeRegistry::Instance();
@@ -73,22 +28,9 @@ void RegisterUiTypes() {
     image.Field("sprite", &Image::m_sprite).Field("fillAmount", Through(&Image::SetFillAmount));
 
     auto text = registry.Register<Text>("Text");
-    GraphicFields(text);
-    text.Field("text", &Text::m_text)
-        .Field("font", &Text::m_font)
-        .Field("fontSize", &Text::m_fontSize)
-        .Field("alignment", EnumUpTo(&Text::m_alignment, TextAnchor::LowerRight))
-        .Field("horizontalOverflow",
-               EnumUpTo(&Text::m_horizontalOverflow, HorizontalWrapMode::Overflow))
-        .Field("verticalOverflow", EnumUpTo(&Text::m_verticalOverflow, VerticalWrapMode::Overflow))
-        .Field("resizeTextForBestFit", &Text::m_resizeTextForBestFit)
-        .Field("resizeTextMinSize", &Text::m_resizeTextMinSize)
-        .Field("resizeTextMaxSize", &Text::m_resizeTextMaxSize)
-        .Field("supportRichText", &Text::m_supportRichText)
-        .Field("lineSpacing", &Text::m_lineSpacing);
+    TextFields(text);
 
-    registry.Register<Button>("Button").Field("interactable",
-                                              Inherited<Button>(&Button::m_interactable));
+    registry.Register<Button>("Button").Field("interactable", &Button::m_interactable);
     registry.Register<InputField>("InputField")
         .Field("text", &InputField::m_text)
         .Field("textComponent", &InputField::m_textComponent)

@@ -60,13 +60,13 @@ TEST_F(ContentTest, AtlasesDecodeTheirPngAndNameTheirSprites) {
     auto bundle = AssetBundle::LoadFromFile(Bundle("Sprite/Common.bytes"));
     auto atlas = bundle->LoadAsset<engine::SpriteAtlas>("Common");
     ASSERT_TRUE(atlas);
-    EXPECT_EQ(atlas->texture().width(), 8);
-    EXPECT_EQ(atlas->texture().height(), 4);
+    EXPECT_EQ(atlas->width(), 8);
+    EXPECT_EQ(atlas->height(), 4);
     EXPECT_EQ(atlas->spriteNames(), (std::vector<std::string>{"blue", "red", "strip"}));
     auto blue = atlas->GetSprite("blue");
     ASSERT_TRUE(blue);
-    EXPECT_EQ(blue->rect(), (engine::Rect{4, 0, 4, 4}));
-    const auto& pixels = atlas->texture().pixels();
+    EXPECT_EQ(blue->rect(), (engine::PixelRect{4, 0, 4, 4}));
+    const auto& pixels = atlas->pixels();
     EXPECT_EQ(pixels[0], 0xff);                    // top-left is red
     EXPECT_EQ(pixels[(4 * 4 + 5) * 4 + 2], 0xff);  // (5, 1) is blue
     EXPECT_FALSE(atlas->GetSprite("green"));
@@ -155,7 +155,7 @@ TEST_F(ContentTest, BadBundlesFailWholeWithAClearError) {
              temp, "rect.bytes",
              {{"manifest.json", Manifest("atlas", "p.png", R"(, "sprites": {"s": [6, 0, 4, 4]})")},
               {"p.png", png}}),
-         "does not fit inside"},
+         "lies outside"},
     };
     // A scene first in the manifest must not stay registered when a later asset fails.
     cases.push_back(

@@ -86,6 +86,26 @@ TEST_F(UiEvents, HitsSkipWhatGroupsMasksAndFlagsTakeOutOfPlay) {
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(UiEvents, RotatedAndScaledElementsAreHitWhereTheyAreDrawn) {
+    int clicks = 0;
+    // 200 x 20, turned a quarter about its centre at (200, 200): it now stands 20 x 200.
+    auto bar = ClickCounter("Bar", {100, 190, 200, 20}, clicks);
+    auto& rect = static_cast<RectTransform&>(bar->transform());
+    rect.SetPivot({0.5f, 0.5f});
+    rect.SetAnchoredPosition({200, 200});
+    rect.SetLocalEulerAngles({0, 0, 90});
+    events.TapAt({200, 280});  // inside the turned bar
+    events.TapAt({280, 200});  // where it lay before the turn
+    engine.Step(0.1);
+    EXPECT_EQ(clicks, 1);
+    engine.Step(0.1);
+    EXPECT_EQ(clicks, 1);
+    rect.SetLocalScale({1, 2, 1});  // the local y axis now points left: twice as thick
+    events.TapAt({185, 200});
+    engine.Step(0.1);
+    EXPECT_EQ(clicks, 2);
+}
+
 TEST_F(UiEvents, TapByNameAndUnknownNamesAreRejected) {
     int clicks = 0;
     ClickCounter("OkButton", {500, 700, 80, 40}, clicks);

@@ -117,3 +117,29 @@ TEST_F(UiLayout, GridFillsRowsFromTheTopLeftAndSkipsInactiveChildren) {
 
 }  // namespace
 }  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+TEST(UiFrame, ACanvasIsLaidOutByTheFrameWithoutAskingForIt) {
+    ScopedDevice device{DeviceProfile{}};
+    Device::SetScreenSize(800, 600);
+    Engine engine;
+    auto canvas = GameObject::Create("Canvas", nullptr, TransformKind::Rect);
+    canvas->AddComponent<Canvas>();
+    auto child = GameObject::Create("Child", &canvas->transform(), TransformKind::Rect);
+    auto& rect = static_cast<RectTransform&>(child->transform());
+    rect.SetAnchorMin({1, 1});
+    rect.SetAnchorMax({1, 1});
+    rect.SetPivot({1, 1});
+    rect.SetSizeDelta({100, 50});
+    ASSERT_TRUE(engine.FindObjectOfType<EventSystem>());
+    engine.Step(0.016);
+    EXPECT_EQ(rect.worldRect(), (Rect{700, 550, 100, 50}));
+    Device::SetScreenSize(1000, 600);  // turned or resized at run time
+    engine.Step(0.016);
+    EXPECT_EQ(rect.worldRect(), (Rect{900, 550, 100, 50}));
+}
+
+}  // namespace
+}  // namespace engine::testing

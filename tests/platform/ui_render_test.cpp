@@ -100,21 +100,33 @@ TEST_F(UiRender, SortingOrderGroupAlphaAndSprites) {
     faded->gameObject().AddComponent<CanvasGroup>()->SetAlpha(0.5f);
 
     // A sprite from the 2 x 2 texture's right column: red over blue.
-    std::vector<std::uint8_t> pixels = {0, 0, 0, 255, 255, 0, 0,   255,  //
-                                        0, 0, 0, 255, 0,   0, 255, 255};
-    SpriteAtlas atlas("atlas", std::make_unique<Texture2D>("texture", 2, 2, pixels));
+    RgbaImage texture(2, 2, {0, 0, 0, 1});
+    texture.pixels = {0, 0, 0, 255, 255, 0, 0,   255,  //
+                      0, 0, 0, 255, 0,   0, 255, 255};
+    auto atlas = SpriteAtlas::Decode("atlas", EncodePng(texture), {{"column", {1, 0, 1, 2}}});
     auto sprite = Box("Sprite", {400, 0, 40, 40});
-    sprite->SetSprite(atlas.Add("column", {1, 0, 1, 2}));
+    sprite->SetSprite(atlas->GetSprite("column"));
+
+    // A square turned 45 degrees about its centre (550, 100): a diamond.
+    auto diamond = Box("Diamond", {500, 50, 100, 100});
+    diamond->SetColor(red);
+    diamond->rectTransform().SetPivot({0.5f, 0.5f});
+    diamond->rectTransform().SetAnchoredPosition({550, 100});
+    diamond->rectTransform().SetLocalEulerAngles({0, 0, 45});
 
     const RgbaImage picture = Picture("order");
+    EXPECT_TRUE(Near(Pixel(picture, 550, 100), red));
+    EXPECT_TRUE(Near(Pixel(picture, 550, 165), red));          // a tip, beyond the unturned square
+    EXPECT_TRUE(Near(Pixel(picture, 505, 55), {0, 0, 0, 1}));  // a corner of the unturned square
     EXPECT_TRUE(Near(Pixel(picture, 25, 50), red));
     EXPECT_TRUE(Near(Pixel(picture, 75, 50), green));  // the higher canvas wins the overlap
     EXPECT_TRUE(Near(Pixel(picture, 250, 50), {0.5f, 0.5f, 0.5f, 1}));
     EXPECT_TRUE(Near(Pixel(picture, 420, 30), red));
     EXPECT_TRUE(Near(Pixel(picture, 420, 10), {0, 0, 1, 1}));
 
-    EXPECT_THROW(atlas.Add("outside", {1, 1, 2, 2}), std::invalid_argument);
-    EXPECT_THROW(Texture2D("short", 2, 2, {1, 2, 3}), std::invalid_argument);
+    // Without its atlas the sprite is gone, and the image falls back to its colour.
+    atlas.reset();
+    EXPECT_TRUE(Near(Pixel(Picture("no-atlas"), 420, 30), {1, 1, 1, 1}));
 }
 
 TEST(Png, AFailedWriteLeavesNoFileAndABadFileIsRefused) {

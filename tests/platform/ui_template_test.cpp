@@ -1,4 +1,5 @@
 #include "platform/listview.h"
+#include "platform/render.h"
 #include "platform/template.h"
 #include "support/ui_fixture.h"
 
@@ -31,13 +32,13 @@ class UiTemplate : public UiTest {
                               {"type": "Button", "fields": {"interactable": false}}]}
             ]})",
                                [this](std::string_view name) -> Asset* {
-                                   return name == "icon" ? atlas.GetSprite("icon").get() : nullptr;
+                                   return name == "icon" ? atlas->GetSprite("icon").get() : nullptr;
                                });
     }
 
-    SpriteAtlas atlas{
-        "atlas", std::make_unique<Texture2D>("t", 1, 1, std::vector<std::uint8_t>{9, 9, 9, 255})};
-    Ref<Sprite> icon = atlas.Add("icon", {0, 0, 1, 1});
+    std::unique_ptr<SpriteAtlas> atlas = SpriteAtlas::Decode(
+        "atlas", EncodePng(RgbaImage(1, 1, {0, 0, 1, 1})), {{"icon", {0, 0, 1, 1}}});
+    Ref<Sprite> icon = atlas->GetSprite("icon");
 };
 
 TEST_F(UiTemplate, PanelsAreBuiltFromTemplatesWithTheirFields) {

@@ -88,16 +88,16 @@ json AddAsset(engine::ZipWriter& bundle, const fs::path& root, const json& item,
         } else if (type == "atlas") {
             const std::string spritesSource = Text(item, "sprites", where);
             json sprites = ParseJson(ReadSource(root, spritesSource), spritesSource);
-            std::map<std::string, engine::Rect> rects;
+            std::map<std::string, engine::PixelRect> rects;
             for (const auto& [sprite, rect] : sprites.items()) {
                 if (!rect.is_array() || rect.size() != 4) {
                     throw BuildError(spritesSource + ": sprite " + sprite +
                                      " is not [x, y, width, height]");
                 }
-                rects[sprite] = {rect[0].get<float>(), rect[1].get<float>(), rect[2].get<float>(),
-                                 rect[3].get<float>()};
+                rects[sprite] = {rect[0].get<int>(), rect[1].get<int>(), rect[2].get<int>(),
+                                 rect[3].get<int>()};
             }
-            engine::DecodeSpriteAtlas(name, bytes, rects);
+            engine::SpriteAtlas::Decode(name, bytes, rects);
             line["sprites"] = std::move(sprites);
         } else if (type != "text" && type != "bytes") {
             throw BuildError(asset + ": unknown asset type \"" + type + "\"");

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -9,7 +8,9 @@
 #include "framework/common/BaseData.h"
 #include "framework/common/LocalLanguageData.h"
 #include "framework/common/TableText.h"
+#include "platform/content.h"
 #include "platform/device.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -33,36 +34,34 @@ TestTable Parsed(const std::string& text) {
     return table;
 }
 
-// A device whose folders are fresh directories under the test's temporary root.
+// A device whose folders are in a fresh scratch folder; its app package is a zip with the given
+// package entries.
 class TableFolders {
   public:
-    explicit TableFolders(const std::string& name,
-                          engine::PlatformKind platform = engine::PlatformKind::Linux)
-        : root_(std::filesystem::path(std::getenv("RF_TEST_TMP")) / name),
-          device_(Profile(platform)) {}
+    explicit TableFolders(engine::PlatformKind platform = engine::PlatformKind::Linux)
+        : device_(Profile(platform)) {}
 
     void WriteWritable(const std::string& file, const std::string& text) const {
-        Write(root_ / "data/DownLoad/Datas" / file, text);
+        temp_.Write("data/DownLoad/Datas/" + file, text);
     }
-    void WritePackage(const std::string& file, const std::string& text) const {
-        Write(root_ / "package/DownLoad/Datas" / file, text);
+    void WritePackage(const std::string& file, const std::string& text) {
+        temp_.Write("package/DownLoad/Datas/" + file, text);
+        package_.Add("assets/DownLoad/Datas/" + file, text);
+        package_.Write(temp_ / "game.apk");
     }
 
   private:
-    engine::DeviceProfile Profile(engine::PlatformKind platform) {
-        std::filesystem::remove_all(root_);
+    engine::DeviceProfile Profile(engine::PlatformKind platform) const {
         engine::DeviceProfile profile;
         profile.platform = platform;
-        profile.writableDataFolder = (root_ / "data").string();
-        profile.packageDataFolder = (root_ / "package").string();
+        profile.writableDataFolder = (temp_ / "data").string();
+        profile.packageDataFolder = (temp_ / "package").string();
+        profile.appPackagePath = (temp_ / "game.apk").string();
         return profile;
     }
-    static void Write(const std::filesystem::path& path, const std::string& text) {
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
 
-    std::filesystem::path root_;
+    test_support::TempDir temp_;
+    engine::ZipWriter package_;
     engine::ScopedDevice device_;
 };
 
@@ -189,7 +188,7 @@ TEST(BaseDataTest, Converters) {
 }
 
 TEST(BaseDataTest, TablesComeFromTheWritableDataFolder) {
-    TableFolders folders("base_data_writable");
+    TableFolders folders;
     TestTable missing;
     missing.InitData("Missing.txt");
     EXPECT_EQ(missing.GetDataNum(), 0);
@@ -207,12 +206,14 @@ TEST(BaseDataTest, TablesComeFromTheWritableDataFolder) {
 }
 
 TEST(BaseDataTest, TheLanguageTableComesFromThePackage) {
-    {
-        TableFolders folders("base_data_package");
+    // A plain folder on desktops, the app package's zip on Android.
+    for (const auto platform : {engine::PlatformKind::Linux, engine::PlatformKind::Android}) {
+        TableFolders folders(platform);
         folders.WriteWritable("LocalLanguage.txt", "[Writable]\nID=1\nEnglish=wrong\n");
-        folders.WritePackage("LocalLanguage.txt",
-                             "[Retry]\nID=1\nChinese=重试\nEnglish=Retry\nOldChinese=重試\n[Half]"
-                             "\nID=2\nEnglish=Only\n");
+        folders.WritePackage(
+            "LocalLanguage.txt",
+            "\xEF\xBB\xBF[Retry]\r\nID=1\r\nChinese=重试\r\nEnglish=Retry\r\nOldChinese=重試\r\n"
+            "[Half]\nID=2\nEnglish=Only\n");
         const LocalLanguageData language;
         EXPECT_EQ(language.GetDataNum(), 2);
         EXPECT_EQ(language.GetChinese(1), "重试");
@@ -222,8 +223,8 @@ TEST(BaseDataTest, TheLanguageTableComesFromThePackage) {
         EXPECT_THROW(language.GetChinese(2), std::out_of_range);
         EXPECT_THROW(language.GetEnglish(3), std::out_of_range);
     }
-    {
-        TableFolders folders("base_data_no_package");
+    for (const auto platform : {engine::PlatformKind::Linux, engine::PlatformKind::Android}) {
+        TableFolders folders(platform);  // no package file at all
         const LocalLanguageData empty;
         EXPECT_EQ(empty.GetDataNum(), 0);
     }
@@ -249,6 +250,7 @@ TEST(BaseDataTest, PackageAddressesByPlatform) {
     for (const auto& c : cases) {
         device.platform = c.platform;
         device.desktopDevelopmentRun = c.developmentRun;
-        EXPECT_EQ(TableText::PackageAddress(device, "T.txt"), c.address);
+        engine::ScopedDevice current(device);
+        EXPECT_EQ(TableText::PackageAddress("T.txt"), c.address);
     }
 }

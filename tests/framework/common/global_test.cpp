@@ -14,6 +14,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/template.h"
+#include "sdk/common/SDKEventDispatcher.h"
 #include "support/time_zone.h"
 
 using namespace std::chrono_literals;
@@ -243,4 +244,25 @@ TEST_F(GlobalTest, TheTestDayOffsetCountsOnlyOnADesktopDevelopmentRun) {
         EXPECT_EQ(Global::s_CurrentTimesamp, c.expected);
         EXPECT_TRUE(log.Contains(c.logged)) << c.logged;
     }
+}
+
+TEST_F(GlobalTest, AnAdsCloseReReadsTheClock) {
+    engine::ScopedWallClock clock(At(4000));
+    Global& global = Started();
+    auto& bus = SDK::Common::SDKEventDispatcher::Instance();
+    Global::s_CurrentTimesamp = 7;
+    bus.Dispatch(SDK::Common::SDKEventDispatcher::AdShow, std::any(true));
+    EXPECT_EQ(Global::s_CurrentTimesamp, 7);
+    bus.Dispatch(SDK::Common::SDKEventDispatcher::AdShow, std::any(false));
+    EXPECT_EQ(Global::s_CurrentTimesamp, 4000);
+
+    // A duplicate removes itself without listening; the first one stops listening when destroyed.
+    engine::GameObject::Create("Second")->AddComponent<Global>();
+    app->Step(0);
+    EXPECT_EQ(Global::Instance.get(), &global);
+    engine::Destroy(global.gameObject());
+    app->Step(0);
+    Global::s_CurrentTimesamp = 7;
+    bus.Dispatch(SDK::Common::SDKEventDispatcher::AdShow, std::any(false));
+    EXPECT_EQ(Global::s_CurrentTimesamp, 7);
 }

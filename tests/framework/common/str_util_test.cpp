@@ -23,6 +23,7 @@ TEST(StrUtilTest, FormatsPlaceholdersWidthsAndBraces) {
     EXPECT_EQ(StrUtil::Format("{{{0}}}", 7), "{7}");
     EXPECT_EQ(StrUtil::Format("[{0,5}|{0,-5}]", "ab"), "[   ab|ab   ]");
     EXPECT_EQ(StrUtil::Format("{1}{0}{1}", 'x' - 'x', std::string("b")), "b0b");
+    EXPECT_EQ(StrUtil::Format("{0}{1:D2}", 'x', static_cast<signed char>(7)), "x07");
     EXPECT_EQ(StrUtil::Format("{0,6:F1}|{0:X}", 255), " 255.0|FF");
     EXPECT_EQ(StrUtil::Format("{0} {1} {2}", true, nullptr, 2.5f), "True  2.5");
     const std::vector<FormatArg> many{1, 2, 3, 4};

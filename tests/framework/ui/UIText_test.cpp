@@ -3,6 +3,7 @@
 #include "framework/ui/UIText.h"
 #include "platform/log.h"
 #include "platform/render.h"
+#include "platform/template.h"
 #include "support/ui_fixture.h"
 
 namespace {
@@ -90,6 +91,14 @@ TEST_F(UITextTest, PlainTextTagsDoNotShiftTheLinkAndBadMarkupStaysText) {
     EXPECT_THAT(taps, testing::ElementsAre("Go__X"));
     engine::DestroyImmediate(tagged->gameObject());
 
+    // A nested link is not a link inside a link: the outer one ends at the first "/>".
+    auto nested = Label("<a=Open&<b=X&Y/>/>");
+    ASSERT_EQ(nested->hrefInfos().size(), 1u);
+    EXPECT_EQ(nested->hrefInfos()[0].methodName, "Open");
+    EXPECT_EQ(nested->hrefInfos()[0].content, "<b=X&Y");
+    EXPECT_EQ(nested->outputText(), "<color=#0000FF><b=X&Y</color>/>");
+    engine::DestroyImmediate(nested->gameObject());
+
     const std::string runaway = "<a=" + std::string(20000, '#') + "&";
     for (const std::string& text :
          {std::string("no links here"), std::string("<a=Open#5&Shop"), runaway}) {
@@ -100,6 +109,18 @@ TEST_F(UITextTest, PlainTextTagsDoNotShiftTheLinkAndBadMarkupStaysText) {
         engine::DestroyImmediate(label->gameObject());
     }
     EXPECT_EQ(taps.size(), 1u);
+}
+
+TEST_F(UITextTest, ATemplateGivesTheTextAndTheUnderlineSettings) {
+    UIText::RegisterType();
+    auto source = engine::Template::Parse("Link", R"({"name": "Link", "transform": {"kind": "rect"},
+        "components": [{"type": "UIText", "fields": {"text": "Go <a=Open&Shop/>", "fontSize": 30,
+                                                     "m_HrefLineHeight": 6, "alignment": 4}}]})");
+    auto label = engine::Instantiate(*source, &canvasObject->transform())->GetComponent<UIText>();
+    EXPECT_EQ(label->outputText(), "Go <color=#0000FF>Shop</color>");
+    EXPECT_TRUE(label->IsHaveHref());
+    EXPECT_EQ(label->hrefLineInfo().m_LineHeight, 6);
+    EXPECT_EQ(label->alignment(), engine::TextAnchor::MiddleCenter);
 }
 
 TEST_F(UITextTest, WritingTheTextAndTheUnderlineOnThePicture) {
