@@ -29,6 +29,8 @@ target_link_libraries(bid_decimal INTERFACE ${BID_LIBRARY})
 
 # Header-only test peers.
 find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+# Debian builds the server and client code into a shared library beside the header.
+find_library(HTTPLIB_LIBRARY NAMES cpp-httplib REQUIRED)
 
 if(RF_BENCH)
   find_package(benchmark REQUIRED)

@@ -1,0 +1,170 @@
+#include "framework/assets/AssetPoolMgr.h"
+
+#include "framework/assets/AssetMgr.h"
+#include "framework/assets/IPool.h"
+#include "platform/log.h"
+
+namespace {
+
+void Park(engine::GameObject& object, engine::GameObject& parent) {
+    object.SetActive(false);
+    object.transform().SetParent(&parent.transform(), true);
+}
+
+}  // namespace
+
+AssetPoolMgr& AssetPoolMgr::Self() {
+    return *Instance();
+}
+
+void AssetPoolMgr::OnAwake() {
+    if (!m_PoolParent) {
+        m_PoolParent = engine::GameObject::Create("POOL");
+        m_PoolHideParent = engine::GameObject::Create("POOL_HIDE", &m_PoolParent->transform());
+        m_PoolHideParent->SetActive(false);
+        engine::DontDestroyOnLoad(*m_PoolParent);
+    }
+}
+
+AssetPoolMgr::AssetPool::AssetPool(std::string poolName, engine::Ref<engine::GameObject> prefab,
+                                   engine::Ref<engine::Template> source,
+                                   engine::Transform* spareParent)
+    : m_Prefab(std::move(prefab)),
+      m_PoolName(std::move(poolName)),
+      m_Source(std::move(source)),
+      m_SpareParent(spareParent) {
+    m_Prefab->SetActive(false);
+    m_PrefabList.reserve(static_cast<std::size_t>(m_MaxCount));
+}
+
+engine::Ref<engine::GameObject> AssetPoolMgr::AssetPool::MakeCopy() {
+    if (!m_Source) {
+        return {};
+    }
+    // Built under the switched-off spare folder, a copy starts off as the template is: nothing of
+    // it runs until it is handed out.
+    auto copy = engine::Instantiate(*m_Source, m_SpareParent);
+    copy->SetActive(false);
+    copy->SetName(m_PoolName);
+    return copy;
+}
+
+engine::Ref<engine::GameObject> AssetPoolMgr::AssetPool::GetObject() {
+    engine::Ref<engine::GameObject> result;
+    for (const auto& object : m_PrefabList) {
+        if (object && !object->activeSelf()) {
+            result = object;
+            break;
+        }
+    }
+    if (!result) {
+        if (m_PrefabList.size() >= static_cast<std::size_t>(m_MaxCount)) {
+            engine::Destroy(m_PrefabList.front());
+            m_PrefabList.erase(m_PrefabList.begin());
+        }
+        result = MakeCopy();
+        if (!result) {
+            return {};
+        }
+        m_PrefabList.push_back(result);
+    }
+    for (const auto& component : result->components()) {
+        if (auto* hook = dynamic_cast<IPool*>(component.get()); hook && component->alive()) {
+            hook->BeforeGetObject();
+            break;
+        }
+    }
+    return result;
+}
+
+void AssetPoolMgr::AssetPool::HideObject(const engine::Ref<engine::GameObject>& go) {
+    if (go && Contains(go)) {
+        Park(*go, m_SpareParent->gameObject());
+    }
+}
+
+bool AssetPoolMgr::AssetPool::Contains(const engine::Ref<engine::GameObject>& go) const {
+    for (const auto& object : m_PrefabList) {
+        if (object && object == go) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void AssetPoolMgr::AssetPool::HidePool() {
+    for (const auto& object : m_PrefabList) {
+        if (object) {
+            Park(*object, m_SpareParent->gameObject());
+        }
+    }
+}
+
+void AssetPoolMgr::AssetPool::ClearPrefabList() {
+    m_PrefabList.clear();
+}
+
+engine::Ref<engine::GameObject> AssetPoolMgr::GetObjectInPool(const std::string& assetFolderName,
+                                                              const std::string& assetName) {
+    AssetPoolMgr& self = Self();
+    auto found = self.poolDict.find(assetName);
+    if (found == self.poolDict.end()) {
+        auto source =
+            AssetMgr::LoadObject(assetFolderName, assetName, "prefab").As<engine::Template>();
+        if (!source) {
+            return {};
+        }
+        auto instance = engine::Instantiate(*source);
+        instance->transform().SetParent(&self.m_PoolParent->transform(), true);
+        found = self.poolDict
+                    .emplace(assetName,
+                             std::make_unique<AssetPool>(assetName, instance, source,
+                                                         &self.m_PoolHideParent->transform()))
+                    .first;
+    }
+    auto object = found->second->GetObject();
+    if (!object) {
+        return {};
+    }
+    object->SetActive(true);
+    object->transform().SetParent(&self.m_PoolParent->transform(), true);
+    return object;
+}
+
+void AssetPoolMgr::Hide(const engine::Ref<engine::GameObject>& go) {
+    if (!go) {
+        return;
+    }
+    auto pool = poolDict.find(go->name());
+    if (pool == poolDict.end()) {
+        Park(*go, *m_PoolHideParent);
+        engine::Log::Info("no " + go->name() + " pool");
+        return;
+    }
+    pool->second->HideObject(go);
+}
+
+void AssetPoolMgr::HideObject(const engine::Ref<engine::GameObject>& go) {
+    Self().Hide(go);
+}
+
+engine::Routine AssetPoolMgr::HideLater(engine::Ref<engine::GameObject> go, float delayTime) {
+    co_await engine::WaitForSeconds{delayTime};
+    HideObject(go);
+}
+
+void AssetPoolMgr::HideObject(const engine::Ref<engine::GameObject>& go, float delayTime) {
+    Self().StartCoroutine(HideLater(go, delayTime));
+}
+
+void AssetPoolMgr::HideAllPool() {
+    for (auto& [name, pool] : Self().poolDict) {
+        pool->HidePool();
+    }
+}
+
+void AssetPoolMgr::ClearPool() {
+    for (auto& [name, pool] : Self().poolDict) {
+        pool->ClearPrefabList();
+    }
+}

@@ -1,0 +1,229 @@
+#include "platform/content.h"
+#include "platform/http.h"
+#include "platform/http/address.h"
+#include "platform/scene/scene_manager.h"
+
+namespace engine {
+
+namespace {
+
+using AssetMap = std::map<std::string, std::unique_ptr<Asset>, std::less<>>;
+using nlohmann::json;
+
+// Every component type a template or scene names must be registered, so a bad one fails the
+// bundle's load instead of a later Instantiate.
+void CheckComponentTypes(const json& node, const std::string& where) {
+    if (!node.is_object()) {
+        throw ContentError(where + ": an object node must be a JSON object");
+    }
+    if (auto components = node.find("components"); components != node.end()) {
+        for (const json& component : *components) {
+            std::string type = component.value("type", std::string());
+            if (TypeRegistry::Instance().Find(type) == nullptr) {
+                throw ContentError(where + ": unknown component type \"" + type + "\"");
+            }
+        }
+    }
+    if (auto children = node.find("children"); children != node.end()) {
+        for (const json& child : *children) {
+            CheckComponentTypes(child, where);
+        }
+    }
+}
+
+PixelRect ReadRect(const json& value, const std::string& where) {
+    if (!value.is_array() || value.size() != 4) {
+        throw ContentError(where + ": a sprite is [x, y, width, height]");
+    }
+    for (const json& number : value) {
+        if (!number.is_number_integer()) {
+            throw ContentError(where + ": a sprite is [x, y, width, height] in whole pixels");
+        }
+    }
+    return {value[0].get<int>(), value[1].get<int>(), value[2].get<int>(), value[3].get<int>()};
+}
+
+AssetResolver ResolverOf(const std::shared_ptr<AssetMap>& assets) {
+    return [weak = std::weak_ptr<AssetMap>(assets)](std::string_view name) -> Asset* {
+        auto map = weak.lock();
+        if (!map) {
+            return nullptr;
+        }
+        auto found = map->find(name);
+        return found == map->end() ? nullptr : found->second.get();
+    };
+}
+
+std::unique_ptr<Asset> DecodeAsset(const json& item, const std::string& name,
+                                   const std::string& bytes, const std::shared_ptr<AssetMap>& map,
+                                   const std::string& where) {
+    const std::string type = item.at("type").get<std::string>();
+    if (type == "template") {
+        try {
+            json root = json::parse(bytes);
+            CheckComponentTypes(root, where);
+            return std::make_unique<Template>(name, std::move(root), ResolverOf(map));
+        } catch (const json::exception& error) {
+            throw ContentError(where + ": not a JSON template: " + error.what());
+        }
+    }
+    if (type == "scene") {
+        try {
+            json description = json::parse(bytes);
+            const json roots =
+                description.is_object() ? description.value("roots", json::array()) : json();
+            if (!roots.is_array()) {
+                throw ContentError(where + ": a scene is {\"name\": ..., \"roots\": [...]}");
+            }
+            for (const json& root : roots) {
+                CheckComponentTypes(root, where);
+            }
+            return std::make_unique<SceneAsset>(name, std::move(description));
+        } catch (const json::exception& error) {
+            throw ContentError(where + ": not a JSON scene: " + error.what());
+        }
+    }
+    if (type == "sound") {
+        return AudioClip::Decode(name, bytes);
+    }
+    if (type == "atlas") {
+        std::map<std::string, PixelRect> sprites;
+        const json listed = item.value("sprites", json::object());
+        if (!listed.is_object()) {
+            throw ContentError(where + ": \"sprites\" maps names to rectangles");
+        }
+        for (const auto& [sprite, rect] : listed.items()) {
+            sprites[sprite] = ReadRect(rect, where + " sprite " + sprite);
+        }
+        return SpriteAtlas::Decode(name, bytes, sprites);
+    }
+    if (type == "text" || type == "bytes") {
+        return std::make_unique<TextAsset>(name, bytes);
+    }
+    throw ContentError(where + ": unknown asset type \"" + type + "\"");
+}
+
+}  // namespace
+
+std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& path) {
+    return Load(ZipArchive(path));
+}
+
+std::unique_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes,
+                                                         const std::string& label) {
+    return Load(ZipArchive(std::move(bytes), label));
+}
+
+std::unique_ptr<AssetBundle> AssetBundle::LoadFromAddress(const std::string& address) {
+    if (ParseAddress(address).kind == ParsedAddress::Kind::File &&
+        address.find("://") == std::string::npos) {
+        return LoadFromFile(address);
+    }
+    auto request = WebRequest::Fetch(address);
+    if (!request->succeeded()) {
+        throw ContentError("Cannot read " + address + ": " + request->error());
+    }
+    return LoadFromMemory(request->text(), address);
+}
+
+std::unique_ptr<AssetBundle> AssetBundle::Load(const ZipArchive& archive) {
+    const std::filesystem::path& path = archive.path();
+    const std::string file = path.string();
+    for (const std::string& entry : archive.EntryNames()) {
+        if (!IsSafeEntryName(entry)) {
+            throw ContentError(file + ": entry name \"" + entry + "\" leaves its folder");
+        }
+    }
+    if (!archive.Has("manifest.json")) {
+        throw ContentError(file + ": no manifest.json");
+    }
+    json manifest;
+    try {
+        manifest = json::parse(archive.Read("manifest.json"));
+    } catch (const json::exception& error) {
+        throw ContentError(file + ": manifest.json is not JSON: " + error.what());
+    }
+    if (!manifest.is_object() || !manifest.contains("assets") || !manifest["assets"].is_array()) {
+        throw ContentError(file + ": manifest.json has no \"assets\" list");
+    }
+
+    std::unique_ptr<AssetBundle> bundle(new AssetBundle());
+    bundle->path_ = path;
+    bundle->assets_ = std::make_shared<AssetMap>();
+    for (const json& item : manifest["assets"]) {
+        if (!item.is_object() || !item.contains("name") || !item["name"].is_string() ||
+            !item.contains("type") || !item["type"].is_string() || !item.contains("entry") ||
+            !item["entry"].is_string()) {
+            throw ContentError(file + ": every asset needs a \"name\", \"type\" and \"entry\"");
+        }
+        const std::string name = item["name"].get<std::string>();
+        const std::string entry = item["entry"].get<std::string>();
+        const std::string where = file + " asset " + name;
+        if (name.empty() || bundle->assets_->count(name) != 0) {
+            throw ContentError(where + ": an asset name must be given once");
+        }
+        if (!IsSafeEntryName(entry)) {
+            throw ContentError(where + ": entry name \"" + entry + "\" leaves its folder");
+        }
+        if (!archive.Has(entry)) {
+            throw ContentError(where + ": missing entry " + entry);
+        }
+        auto asset = DecodeAsset(item, name, archive.Read(entry), bundle->assets_, where);
+        if (dynamic_cast<SceneAsset*>(asset.get()) != nullptr) {
+            bundle->sceneNames_.push_back(name);
+        }
+        bundle->assets_->emplace(name, std::move(asset));
+    }
+    bundle->loaded_ = true;
+    bundle->AdmitScenes();
+    return bundle;
+}
+
+AssetBundle::~AssetBundle() {
+    Unload();
+}
+
+void AssetBundle::AdmitScenes() {
+    for (const std::string& name : sceneNames_) {
+        const auto& scene = static_cast<const SceneAsset&>(*assets_->at(name));
+        SceneManager::RegisterScene(name, scene.description(), ResolverOf(assets_));
+    }
+}
+
+Ref<Asset> AssetBundle::LoadAsset(std::string_view name) const {
+    if (!loaded_) {
+        return {};
+    }
+    auto found = assets_->find(name);
+    return found == assets_->end() ? Ref<Asset>() : Ref<Asset>(found->second.get());
+}
+
+std::vector<std::string> AssetBundle::GetAllAssetNames() const {
+    std::vector<std::string> names;
+    if (loaded_) {
+        for (const auto& [name, asset] : *assets_) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> AssetBundle::GetAllScenePaths() const {
+    return loaded_ ? sceneNames_ : std::vector<std::string>();
+}
+
+void AssetBundle::Unload() {
+    if (!loaded_) {
+        return;
+    }
+    loaded_ = false;
+    for (const std::string& name : sceneNames_) {
+        SceneManager::UnregisterScene(name);
+    }
+    for (auto& [name, asset] : *assets_) {
+        asset->Release();
+    }
+    assets_->clear();
+}
+
+}  // namespace engine

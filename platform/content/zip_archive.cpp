@@ -1,0 +1,140 @@
+#include "platform/content/zip_archive.h"
+
+#include <zip.h>
+
+namespace engine {
+
+bool IsSafeEntryName(std::string_view name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string_view::npos) {
+            end = name.size();
+        }
+        std::string_view part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+struct ZipArchive::Handle {
+    zip_t* archive = nullptr;
+    std::string bytes;  // the container, when it is held in memory
+    ~Handle() {
+        if (archive != nullptr) {
+            zip_discard(archive);
+        }
+    }
+};
+
+namespace {
+
+struct FileCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+}  // namespace
+
+ZipArchive::ZipArchive(const std::filesystem::path& path)
+    : path_(path), handle_(std::make_unique<Handle>()) {
+    int code = 0;
+    handle_->archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (handle_->archive == nullptr) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        std::string message = "Cannot open " + path.string() + ": " + zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw ContentError(message);
+    }
+}
+
+ZipArchive::ZipArchive(std::string bytes, const std::string& label)
+    : path_(label), handle_(std::make_unique<Handle>()) {
+    handle_->bytes = std::move(bytes);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source =
+        zip_source_buffer_create(handle_->bytes.data(), handle_->bytes.size(), 0, &error);
+    if (source != nullptr) {
+        handle_->archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        if (handle_->archive == nullptr) {
+            zip_source_free(source);
+        }
+    }
+    if (handle_->archive == nullptr) {
+        std::string message = "Cannot open " + label + ": " + zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw ContentError(message);
+    }
+    zip_error_fini(&error);
+}
+
+ZipArchive::~ZipArchive() = default;
+ZipArchive::ZipArchive(ZipArchive&&) noexcept = default;
+ZipArchive& ZipArchive::operator=(ZipArchive&&) noexcept = default;
+
+std::vector<std::string> ZipArchive::EntryNames() const {
+    std::vector<std::string> names;
+    zip_int64_t count = zip_get_num_entries(handle_->archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        if (const char* name = zip_get_name(handle_->archive, static_cast<zip_uint64_t>(i), 0)) {
+            names.emplace_back(name);
+        }
+    }
+    return names;
+}
+
+bool ZipArchive::Has(std::string_view name) const {
+    return zip_name_locate(handle_->archive, std::string(name).c_str(), 0) >= 0;
+}
+
+bool ZipArchive::ReadChunks(
+    std::string_view name,
+    const std::function<bool(const char*, std::size_t, std::uint64_t)>& sink) const {
+    std::string entry(name);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(handle_->archive, entry.c_str(), 0, &stat) != 0) {
+        throw ContentError("No entry " + entry + " in " + path_.string());
+    }
+    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen(handle_->archive, entry.c_str(), 0));
+    if (!file) {
+        throw ContentError("Cannot read " + entry + " in " + path_.string() + ": " +
+                           zip_strerror(handle_->archive));
+    }
+    std::vector<char> buffer(std::size_t{1} << 16);
+    for (;;) {
+        zip_int64_t read = zip_fread(file.get(), buffer.data(), buffer.size());
+        if (read < 0) {
+            throw ContentError("Damaged entry " + entry + " in " + path_.string() + ": " +
+                               zip_file_strerror(file.get()));
+        }
+        if (read == 0) {
+            return true;
+        }
+        if (!sink(buffer.data(), static_cast<std::size_t>(read), stat.size)) {
+            return false;
+        }
+    }
+}
+
+std::string ZipArchive::Read(std::string_view name) const {
+    std::string out;
+    ReadChunks(name, [&](const char* data, std::size_t size, std::uint64_t total) {
+        if (out.empty()) {
+            out.reserve(total);
+        }
+        out.append(data, size);
+        return true;
+    });
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,102 @@
+#pragma once
+// One request type for every address the engine reads: http and https (polled by the frame, never
+// blocking it), file:// addresses, plain paths, and "jar:file://" + package + "!/" + entry
+// addresses into an app package. A frame routine co_awaits a request; the few blocking reads call
+// Wait().
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/scene/async_operation.h"
+
+namespace engine {
+
+struct RequestOptions {
+    // The whole request, in seconds of real time; 0 for none.
+    double timeoutSeconds = 0;
+    // Give up when no byte has arrived for this long (a server that stops sending); 0 for none.
+    double stallSeconds = 0;
+    // Bodies larger than this stream to a temporary file instead of memory.
+    std::size_t memoryLimit = std::size_t{4} << 20;
+    // Where those temporary files go; empty for the system's temporary folder.
+    std::filesystem::path temporaryFolder;
+};
+
+class BodySink;
+class TransferDriver;
+
+class WebRequest final : public AsyncOperation {
+  public:
+    // Starts reading address. The current engine, if any, polls the request every frame.
+    static std::shared_ptr<WebRequest> Get(std::string address, RequestOptions options = {});
+    // Starts and waits: for the reads that must block.
+    static std::shared_ptr<WebRequest> Fetch(std::string address, RequestOptions options = {});
+
+    ~WebRequest() override;
+    WebRequest(const WebRequest&) = delete;
+    WebRequest& operator=(const WebRequest&) = delete;
+
+    const std::string& address() const { return address_; }
+
+    // Blocks the calling thread until the request is done.
+    void Wait();
+    // Ends the request now with the error "Request aborted".
+    void Abort();
+
+    // Done without an error.
+    bool succeeded() const { return isDone() && error_.empty(); }
+    // Empty on success; otherwise the transport's message, or the status line of an HTTP error.
+    const std::string& error() const { return error_; }
+    // The HTTP status code; 0 for other addresses and before a response.
+    long responseCode() const { return responseCode_; }
+
+    // The body so far (complete once done). Streamed bodies are read back from their file.
+    std::uint64_t bodySize() const;
+    std::string text() const;
+    std::vector<std::uint8_t> bytes() const;
+    // Lower-case hex MD5 of the whole body, known once done.
+    const std::string& md5() const { return md5_; }
+    // Set when the body went to a temporary file (removed with the request unless saved).
+    bool bodyInFile() const;
+    std::filesystem::path bodyFile() const;
+    // Stores the body at destination, replacing it atomically: a reader sees the old file or the
+    // whole new one. Throws std::runtime_error when the body is incomplete or the write fails.
+    void SaveTo(const std::filesystem::path& destination);
+
+    void Poll() override;
+
+  private:
+    friend class TransferDriver;
+    friend struct TransferCallbacks;
+    WebRequest(std::string address, RequestOptions options);
+    void Start();
+    void StartLocalRead(std::filesystem::path path);
+    void StartPackageRead(std::filesystem::path package, std::string entry);
+    void Finish(std::string error);
+
+    std::string address_;
+    RequestOptions options_;
+    std::unique_ptr<BodySink> body_;
+    std::string error_;
+    std::string md5_;
+    long responseCode_ = 0;
+
+    // Web transfers.
+    std::shared_ptr<TransferDriver> driver_;
+    void* transfer_ = nullptr;  // the transfer's handle inside the driver
+    std::string statusLine_;
+    std::string transferErrors_;
+    double lastDataAt_ = 0;
+    double startedAt_ = 0;
+
+    // Local reads run on a worker thread; the frame picks up their end.
+    struct LocalRead;
+    std::shared_ptr<LocalRead> local_;
+};
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+#pragma once
+// Where a request's body goes: memory up to a limit, then a temporary file; an MD5 of every byte
+// is kept on the way so a large body is never read twice.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class BodySink {
+  public:
+    BodySink(std::size_t memoryLimit, std::filesystem::path temporaryFolder);
+    ~BodySink();
+    BodySink(const BodySink&) = delete;
+    BodySink& operator=(const BodySink&) = delete;
+
+    // False when the temporary file cannot be written; error() says why.
+    bool Write(const void* data, std::size_t size);
+    // Drops what was written (a redirect or retry starts the body again).
+    void Clear();
+    // Closes the file and fixes the digest. Returns false on a write error.
+    bool Finish();
+
+    std::uint64_t size() const { return size_; }
+    const std::string& error() const { return error_; }
+    const std::string& md5() const { return md5_; }
+    bool inFile() const { return !filePath_.empty(); }
+    const std::filesystem::path& filePath() const { return filePath_; }
+
+    std::string ReadAll() const;
+    // Writes or moves the body to destination through a temporary name beside it.
+    void SaveTo(const std::filesystem::path& destination);
+
+  private:
+    bool SpillToFile();
+
+    std::size_t memoryLimit_;
+    std::filesystem::path temporaryFolder_;
+    std::string memory_;
+    std::filesystem::path filePath_;
+    std::FILE* file_ = nullptr;
+    std::uint64_t size_ = 0;
+    std::string error_;
+    std::string md5_;
+    struct Digest;
+    std::unique_ptr<Digest> digest_;
+};
+
+}  // namespace engine

@@ -1,0 +1,246 @@
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/content/zip_archive.h"
+#include "platform/engine.h"
+#include "platform/http.h"
+#include "platform/http/address.h"
+#include "platform/http/body_sink.h"
+#include "platform/http/transfer_driver.h"
+
+namespace engine {
+
+namespace {
+
+double Now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string SecondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+}  // namespace
+
+// A read of a local file or a package entry, on a worker thread so a large file never holds up a
+// frame. The worker owns the body until finished is set.
+struct WebRequest::LocalRead {
+    std::thread worker;
+    std::atomic<bool> finished{false};
+    std::atomic<bool> cancelled{false};
+    std::atomic<std::uint64_t> done{0};
+    std::atomic<std::uint64_t> total{0};
+    std::string error;
+
+    ~LocalRead() {
+        cancelled = true;
+        if (worker.joinable()) {
+            worker.join();
+        }
+    }
+
+    // Feeds a chunk to the body; false stops the read.
+    bool Take(BodySink& body, const char* data, std::size_t size) {
+        if (cancelled) {
+            error = "Request aborted";
+            return false;
+        }
+        if (!body.Write(data, size)) {
+            error = body.error();
+            return false;
+        }
+        done += size;
+        return true;
+    }
+};
+
+std::shared_ptr<WebRequest> WebRequest::Get(std::string address, RequestOptions options) {
+    std::shared_ptr<WebRequest> request(new WebRequest(std::move(address), std::move(options)));
+    request->Start();
+    if (Engine* engine = Engine::TryCurrent(); engine != nullptr && !request->isDone()) {
+        engine->Track(request);
+    }
+    return request;
+}
+
+std::shared_ptr<WebRequest> WebRequest::Fetch(std::string address, RequestOptions options) {
+    auto request = Get(std::move(address), std::move(options));
+    request->Wait();
+    return request;
+}
+
+WebRequest::WebRequest(std::string address, RequestOptions options)
+    : address_(std::move(address)),
+      options_(std::move(options)),
+      body_(std::make_unique<BodySink>(options_.memoryLimit, options_.temporaryFolder)) {}
+
+WebRequest::~WebRequest() {
+    local_.reset();  // joins the worker before the body goes
+    if (transfer_ != nullptr) {
+        driver_->Remove(transfer_);
+    }
+}
+
+void WebRequest::Start() {
+    ParsedAddress parsed = ParseAddress(address_);
+    switch (parsed.kind) {
+        case ParsedAddress::Kind::Web:
+            driver_ = TransferDriver::Shared();
+            transfer_ = driver_->Add(*this);
+            return;
+        case ParsedAddress::Kind::File:
+            StartLocalRead(std::move(parsed.path));
+            return;
+        case ParsedAddress::Kind::Package:
+            StartPackageRead(std::move(parsed.path), std::move(parsed.entry));
+            return;
+        case ParsedAddress::Kind::Unsupported:
+            Finish("Unsupported address: " + address_);
+            return;
+    }
+}
+
+void WebRequest::StartLocalRead(std::filesystem::path path) {
+    local_ = std::make_shared<LocalRead>();
+    local_->worker = std::thread([read = local_.get(), body = body_.get(), path = std::move(path)] {
+        std::ifstream in(path, std::ios::binary);
+        std::error_code code;
+        if (!in || std::filesystem::is_directory(path, code)) {
+            read->error = "Cannot open " + path.string() + ": " +
+                          (in ? std::string("is a folder") : std::strerror(errno));
+        } else {
+            read->total = std::filesystem::file_size(path, code);
+            std::vector<char> buffer(std::size_t{1} << 16);
+            while (in) {
+                in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+                if (in.gcount() > 0 &&
+                    !read->Take(*body, buffer.data(), static_cast<std::size_t>(in.gcount()))) {
+                    break;
+                }
+            }
+            if (in.bad() && read->error.empty()) {
+                read->error = "Cannot read " + path.string();
+            }
+        }
+        read->finished = true;
+    });
+}
+
+void WebRequest::StartPackageRead(std::filesystem::path package, std::string entry) {
+    local_ = std::make_shared<LocalRead>();
+    local_->worker = std::thread([read = local_.get(), body = body_.get(),
+                                  package = std::move(package), entry = std::move(entry)] {
+        try {
+            if (!IsSafeEntryName(entry)) {
+                throw ContentError("Unsafe entry name " + entry);
+            }
+            ZipArchive archive(package);
+            archive.ReadChunks(entry, [&](const char* data, std::size_t size, std::uint64_t total) {
+                read->total = total;
+                return read->Take(*body, data, size);
+            });
+        } catch (const std::exception& error) {
+            read->error = error.what();
+        }
+        read->finished = true;
+    });
+}
+
+void WebRequest::Finish(std::string error) {
+    if (!body_->Finish() && error.empty()) {
+        error = body_->error();
+    }
+    md5_ = body_->md5();
+    error_ = std::move(error);
+    MarkDone();
+}
+
+void WebRequest::Poll() {
+    if (isDone()) {
+        return;
+    }
+    if (local_) {
+        if (std::uint64_t total = local_->total; total > 0) {
+            SetProgress(std::min(0.999f, static_cast<float>(static_cast<double>(local_->done) /
+                                                            static_cast<double>(total))));
+        }
+        if (local_->finished) {
+            if (local_->worker.joinable()) {
+                local_->worker.join();
+            }
+            std::string error = std::move(local_->error);
+            local_.reset();
+            Finish(std::move(error));
+        }
+        return;
+    }
+    driver_->Perform();
+    if (!isDone() && options_.stallSeconds > 0 && Now() - lastDataAt_ > options_.stallSeconds) {
+        driver_->Remove(transfer_);
+        transfer_ = nullptr;
+        Finish("Transfer stalled: no data for " + SecondsText(options_.stallSeconds) + " s");
+    }
+}
+
+void WebRequest::Wait() {
+    while (!isDone()) {
+        if (local_) {
+            local_->worker.join();
+            local_->finished = true;
+        } else {
+            driver_->WaitForActivity(20);
+        }
+        Poll();
+    }
+}
+
+void WebRequest::Abort() {
+    if (isDone()) {
+        return;
+    }
+    if (local_) {
+        local_.reset();  // cancels and joins
+    } else if (transfer_ != nullptr) {
+        driver_->Remove(transfer_);
+        transfer_ = nullptr;
+    }
+    Finish("Request aborted");
+}
+
+std::uint64_t WebRequest::bodySize() const {
+    return body_->size();
+}
+
+std::string WebRequest::text() const {
+    return isDone() ? body_->ReadAll() : std::string();
+}
+
+std::vector<std::uint8_t> WebRequest::bytes() const {
+    std::string body = text();
+    return {body.begin(), body.end()};
+}
+
+bool WebRequest::bodyInFile() const {
+    return body_->inFile();
+}
+
+std::filesystem::path WebRequest::bodyFile() const {
+    return body_->filePath();
+}
+
+void WebRequest::SaveTo(const std::filesystem::path& destination) {
+    if (!succeeded()) {
+        throw std::runtime_error("Cannot save " + address_ + ": " +
+                                 (isDone() ? error_ : std::string("the request is not done")));
+    }
+    body_->SaveTo(destination);
+}
+
+}  // namespace engine

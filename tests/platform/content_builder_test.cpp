@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/content.h"
+#include "platform/http.h"
+#include "support/content_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ReadFile;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(ContentBuilderTest, VersionFileDescribesEveryServerFile) {
+    test_support::TempDir temp;
+    auto built = test_support::BuildFixtureContent(temp.path());
+    const std::string version = ReadFile(test_support::ServerFile(built, "VersionFile.txt"));
+    EXPECT_EQ(version, built.versionFile);
+    ASSERT_TRUE(version.ends_with("\n"));
+    EXPECT_EQ(version.find('\r'), std::string::npos);
+
+    auto lines = Lines(version);
+    EXPECT_EQ(lines.front(), "1.0.0");
+    ASSERT_EQ(lines.size(), 7u);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::istringstream fields(lines[i]);
+        std::string path, md5, size, first, extra;
+        fields >> path >> md5 >> size >> first;
+        EXPECT_FALSE(fields >> extra) << lines[i];
+        auto file = test_support::ServerFile(built, path);
+        ASSERT_TRUE(fs::exists(file)) << path;
+        EXPECT_EQ(md5, engine::WebRequest::Fetch(file.string())->md5());
+        EXPECT_EQ(std::stoul(size), (fs::file_size(file) + 1023) / 1024);
+        if (i > 1) {
+            EXPECT_LT(Lines(version)[i - 1], lines[i]);  // sorted
+        }
+        // The package holds exactly the first-package files.
+        auto packed =
+            engine::WebRequest::Fetch("jar:file://" + built.package.string() + "!/assets/" + path);
+        EXPECT_EQ(packed->succeeded(), first == "1") << path;
+        if (packed->succeeded()) {
+            EXPECT_EQ(packed->md5(), md5);
+        }
+    }
+    EXPECT_EQ(
+        content_builder::VersionLine("a/b.bytes", std::string(1025, 'x'), true),
+        "a/b.bytes " +
+            engine::WebRequest::Fetch(temp.Write("k", std::string(1025, 'x')).string())->md5() +
+            " 2 1\n");
+    EXPECT_EQ(content_builder::VersionLine("e.txt", "", false),
+              "e.txt d41d8cd98f00b204e9800998ecf8427e 0 0\n");
+    auto config = engine::WebRequest::Fetch("jar:file://" + built.package.string() +
+                                            "!/assets/appconfig.json");
+    EXPECT_TRUE(config->succeeded());
+    EXPECT_EQ(ReadFile(built.package.parent_path() / "app.apk").substr(0, 2), "PK");
+}
+
+TEST(ContentBuilderTest, SameSourcesGiveTheSameBytes) {
+    test_support::TempDir temp;
+    auto first = test_support::BuildFixtureContent(temp / "one");
+    auto second = test_support::BuildFixtureContent(temp / "two");
+    EXPECT_EQ(ReadFile(first.package), ReadFile(second.package));
+    for (const auto& entry : fs::recursive_directory_iterator(first.serverFolder)) {
+        if (entry.is_regular_file()) {
+            auto relative = fs::relative(entry.path(), first.serverFolder);
+            EXPECT_EQ(ReadFile(entry.path()), ReadFile(second.serverFolder / relative)) << relative;
+        }
+    }
+}
+
+TEST(ContentBuilderTest, BadSourcesFailTheBuildAndLeaveNoOutput) {
+    struct Case {
+        std::string what;
+        std::string contentJson;
+        std::string errorPart;
+    };
+    const std::string bundle = R"({"version": "1.0", "bundles": [{"file": "b.bytes", "assets": [)";
+    const std::vector<Case> cases = {
+        {"not json", "{", "content.json is not JSON"},
+        {"missing source", bundle + R"({"name": "x", "type": "text", "source": "nope.txt"}]}]})",
+         "Missing source file"},
+        {"escaping source",
+         bundle + R"({"name": "x", "type": "text", "source": "../content/content.json"}]}]})",
+         "leaves the source folder"},
+        {"escaping output",
+         R"({"version": "1", "files": [{"file": "../x.txt", "source": "ok.txt"}]})",
+         "leaves its folder"},
+        {"broken sound", bundle + R"({"name": "x", "type": "sound", "source": "ok.txt"}]}]})",
+         "cannot be decoded"},
+        {"broken png",
+         bundle +
+             R"({"name": "x", "type": "atlas", "source": "ok.txt", "sprites": "sprites.json"}]}]})",
+         "not a readable PNG"},
+        {"bad template", bundle + R"({"name": "x", "type": "template", "source": "ok.txt"}]}]})",
+         "is not JSON"},
+        {"unknown type", bundle + R"({"name": "x", "type": "video", "source": "ok.txt"}]}]})",
+         "unknown asset type"},
+    };
+    for (const auto& [what, contentJson, errorPart] : cases) {
+        SCOPED_TRACE(what);
+        test_support::TempDir temp;
+        temp.Write("src/content.json", contentJson);
+        temp.Write("src/ok.txt", "plain text");
+        temp.Write("src/sprites.json", "{}");
+        temp.Write("out/server/keep.txt", "an earlier build");
+        try {
+            content_builder::Build(temp / "src", temp / "out");
+            ADD_FAILURE() << "built";
+        } catch (const content_builder::BuildError& error) {
+            EXPECT_NE(std::string(error.what()).find(errorPart), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(ReadFile(temp / "out/server/keep.txt"), "an earlier build");
+        EXPECT_FALSE(fs::exists(temp / "out/app.apk"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(temp / "out"), fs::directory_iterator()), 1);
+    }
+}
+
+}  // namespace

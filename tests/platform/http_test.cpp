@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/content/zip_writer.h"
+#include "platform/engine.h"
+#include "platform/http.h"
+#include "support/loopback_server.h"
+#include "support/step_until.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using engine::WebRequest;
+using test_support::LoopbackServer;
+using test_support::PatternBytes;
+
+constexpr const char* kHelloMd5 = "5d41402abc4b2a76b9719d911017c592";
+
+class HttpTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto& http = server.server();
+        http.Get("/hello", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("hello", "text/plain");
+        });
+        http.Get("/big", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(
+                big.size(), "application/octet-stream",
+                [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    sink.write(big.data() + offset, std::min<std::size_t>(length, 64 * 1024));
+                    return true;
+                });
+        });
+        http.Get("/truncated", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(
+                1000, "text/plain", [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    if (offset > 0) {
+                        return false;  // drops the connection with 900 bytes owed
+                    }
+                    sink.write(std::string(100, 'x').data(), 100);
+                    return true;
+                });
+        });
+        http.Get("/stall", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(
+                1000, "text/plain",
+                [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    if (offset == 0) {
+                        sink.write("abc", 3);
+                        return true;
+                    }
+                    while (!server.releaseStalls) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    }
+                    return false;
+                });
+        });
+        http.Get("/redirect-to-file", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("file:///etc/passwd");
+        });
+        server.Start();
+    }
+
+    // Steps frames until the request is done (bounded so a fault fails instead of hanging).
+    void StepUntilDone(const WebRequest& request) {
+        ASSERT_TRUE(test_support::StepUntil(
+            engine, [&] { return request.isDone(); }, 0.016));
+    }
+
+    engine::Engine engine;
+    LoopbackServer server;
+    test_support::TempDir temp;
+    std::string big = PatternBytes(3 * 1024 * 1024 + 17);
+};
+
+TEST_F(HttpTest, EveryKindOfAddressReadsItsBody) {
+    auto file = temp.Write("dir with space/hello.txt", "hello");
+    engine::ZipWriter package;
+    package.Add("assets/hello.txt", "hello");
+    package.Write(temp / "app.apk");
+
+    const std::string fileUrl = "file://" + (temp / "dir%20with%20space/hello.txt").string();
+    for (const std::string& address :
+         {server.Url("/hello"), fileUrl, file.string(),
+          "jar:file://" + (temp / "app.apk").string() + "!/assets/hello.txt"}) {
+        SCOPED_TRACE(address);
+        auto request = WebRequest::Get(address);
+        StepUntilDone(*request);
+        EXPECT_TRUE(request->succeeded()) << request->error();
+        EXPECT_EQ(request->text(), "hello");
+        EXPECT_EQ(request->md5(), kHelloMd5);
+        EXPECT_FLOAT_EQ(request->progress(), 1.0f);
+        EXPECT_FALSE(request->bodyInFile());
+    }
+}
+
+TEST_F(HttpTest, FailuresGiveAClearErrorAndNoSuccess) {
+    engine::ZipWriter package;
+    package.Add("assets/present.txt", "x");
+    package.Write(temp / "app.apk");
+    temp.Write("broken.apk", "PK\x03\x04 this is not a whole zip");
+    const std::string jar = "jar:file://" + (temp / "app.apk").string() + "!/";
+
+    struct Case {
+        std::string address;
+        std::string errorPart;
+    };
+    const std::vector<Case> cases = {
+        {server.Url("/missing"), "404 Not Found"},
+        {server.Url("/truncated"), "transfer closed"},
+        {"http://127.0.0.1:1/refused", "127.0.0.1"},
+        {server.Url("/redirect-to-file"), "Protocol"},
+        {(temp / "absent.txt").string(), "absent.txt"},
+        {temp.path().string(), "is a folder"},
+        {jar + "assets/absent.txt", "No entry assets/absent.txt"},
+        {jar + "assets/../../etc/passwd", "Unsafe entry name"},
+        {"jar:file://" + (temp / "broken.apk").string() + "!/assets/x", "broken.apk"},
+        {"ftp://127.0.0.1/x", "Unsupported address"},
+    };
+    for (const auto& [address, errorPart] : cases) {
+        SCOPED_TRACE(address);
+        auto request = WebRequest::Get(address);
+        StepUntilDone(*request);
+        EXPECT_FALSE(request->succeeded());
+        EXPECT_NE(request->error().find(errorPart), std::string::npos) << request->error();
+        EXPECT_THROW(request->SaveTo(temp / "saved"), std::runtime_error);
+        EXPECT_FALSE(std::filesystem::exists(temp / "saved"));
+    }
+}
+
+TEST_F(HttpTest, AStalledServerEndsWithAnErrorWithoutBlockingFrames) {
+    engine::RequestOptions options;
+    options.stallSeconds = 0.2;
+    auto request = WebRequest::Get(server.Url("/stall"), options);
+    int frames = 0;
+    while (!request->isDone()) {
+        engine.Step(0.016);
+        ++frames;
+    }
+    EXPECT_GT(frames, 3);  // the frame went on while the server held the transfer
+    EXPECT_NE(request->error().find("stalled"), std::string::npos) << request->error();
+}
+
+TEST_F(HttpTest, LargeBodiesStreamToAFileWithProgressAndSaveAtomically) {
+    auto local = temp.Write("big.bin", big);
+    engine::RequestOptions options;
+    options.memoryLimit = 256 * 1024;
+    options.temporaryFolder = temp / "spill";
+
+    auto reference = WebRequest::Fetch(local.string(), options);
+    ASSERT_TRUE(reference->succeeded()) << reference->error();
+    EXPECT_TRUE(reference->bodyInFile());
+
+    auto request = WebRequest::Get(server.Url("/big"), options);
+    float last = 0;
+    bool sawPartial = false;
+    while (!request->isDone()) {
+        engine.Step(0.016);
+        EXPECT_GE(request->progress(), last);
+        last = request->progress();
+        sawPartial = sawPartial || (last > 0 && last < 1);
+    }
+    EXPECT_TRUE(sawPartial);
+    ASSERT_TRUE(request->succeeded()) << request->error();
+    EXPECT_TRUE(request->bodyInFile());
+    EXPECT_EQ(request->bodySize(), big.size());
+    EXPECT_EQ(request->md5(), reference->md5());
+
+    auto spilled = request->bodyFile();
+    temp.Write("dest/big.bin", "old");
+    request->SaveTo(temp / "dest/big.bin");
+    EXPECT_EQ(test_support::ReadFile(temp / "dest/big.bin"), big);
+    EXPECT_FALSE(std::filesystem::exists(spilled));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp / "dest"),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    // A temporary body that nobody saved goes with its request.
+    auto unsaved = reference->bodyFile();
+    reference.reset();
+    EXPECT_FALSE(std::filesystem::exists(unsaved));
+}
+
+TEST_F(HttpTest, BlockingFetchAndRoutinesAwaitingARequest) {
+    auto fetched = WebRequest::Fetch(server.Url("/hello"));
+    EXPECT_EQ(fetched->text(), "hello");
+
+    struct Reader : engine::Behaviour {
+        std::string url;
+        std::string seen;
+        std::uint64_t resumedAtFrame = 0;
+        engine::Routine Read() {
+            auto request = WebRequest::Get(url);
+            co_await request;
+            seen = request->text();
+            resumedAtFrame = engine::Time::frameCount();
+        }
+    };
+    auto reader = engine::GameObject::Create("reader")->AddComponent<Reader>();
+    reader->url = server.Url("/hello");
+    reader->StartCoroutine(reader->Read());
+    test_support::StepUntil(
+        engine, [&] { return !reader->seen.empty(); }, 0.016);
+    EXPECT_EQ(reader->seen, "hello");
+    EXPECT_GT(reader->resumedAtFrame, 0u);
+}
+
+TEST_F(HttpTest, AbortEndsTheRequest) {
+    auto request = WebRequest::Get(server.Url("/stall"));
+    engine.Step(0.016);
+    request->Abort();
+    EXPECT_TRUE(request->isDone());
+    EXPECT_EQ(request->error(), "Request aborted");
+}
+
+}  // namespace

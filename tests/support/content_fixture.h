@@ -1,0 +1,24 @@
+#pragma once
+// The repository's small content source, built by the content builder into a test's folder.
+
+#include <filesystem>
+
+#include "tools/content_builder/content_builder.h"
+
+namespace test_support {
+
+inline std::filesystem::path ContentSource() {
+    return std::filesystem::path(RF_SOURCE_DIR) / "tests/fixtures/content";
+}
+
+inline content_builder::BuildOutput BuildFixtureContent(const std::filesystem::path& output) {
+    return content_builder::Build(ContentSource(), output);
+}
+
+// A built file's path in the server folder.
+inline std::filesystem::path ServerFile(const content_builder::BuildOutput& built,
+                                        const std::string& relative) {
+    return built.serverFolder / "Android/StreamingAssets" / relative;
+}
+
+}  // namespace test_support

@@ -1,0 +1,232 @@
+#include "tools/content_builder/content_builder.h"
+
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/content.h"
+#include "platform/content/atomic_file.h"
+
+namespace content_builder {
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr const char* kStreamingFolder = "Android/StreamingAssets";
+constexpr const char* kVersionFileName = "VersionFile.txt";
+
+std::string ReadSource(const fs::path& root, const std::string& relative) {
+    if (!engine::IsSafeEntryName(relative)) {
+        throw BuildError("Source path \"" + relative + "\" leaves the source folder");
+    }
+    std::ifstream in(root / relative, std::ios::binary);
+    if (!in) {
+        throw BuildError("Missing source file " + (root / relative).string());
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::move(bytes).str();
+}
+
+std::string Md5Hex(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned i = 0; i < length; ++i) {
+        hex.push_back(kDigits[digest[i] >> 4]);
+        hex.push_back(kDigits[digest[i] & 15]);
+    }
+    return hex;
+}
+
+std::string Text(const json& item, const char* key, const std::string& where) {
+    if (!item.is_object() || !item.contains(key) || !item[key].is_string()) {
+        throw BuildError(where + ": \"" + key + "\" must be a text");
+    }
+    return item[key].get<std::string>();
+}
+
+json ParseJson(const std::string& bytes, const std::string& where) {
+    try {
+        return json::parse(bytes);
+    } catch (const json::exception& error) {
+        throw BuildError(where + " is not JSON: " + error.what());
+    }
+}
+
+// Reads, checks and adds one asset to the bundle; returns its manifest line.
+json AddAsset(engine::ZipWriter& bundle, const fs::path& root, const json& item,
+              const std::string& where) {
+    const std::string name = Text(item, "name", where);
+    const std::string type = Text(item, "type", where);
+    const std::string source = Text(item, "source", where);
+    const std::string bytes = ReadSource(root, source);
+    const std::string entry = name + fs::path(source).extension().string();
+    const std::string asset = where + " asset " + name + " (" + source + ")";
+    json line = {{"name", name}, {"type", type}, {"entry", entry}};
+    try {
+        if (type == "template") {
+            if (!ParseJson(bytes, asset).is_object()) {
+                throw BuildError(asset + ": a template is one object node");
+            }
+        } else if (type == "scene") {
+            json scene = ParseJson(bytes, asset);
+            if (!scene.is_object() || !scene.value("roots", json::array()).is_array()) {
+                throw BuildError(asset + ": a scene is {\"name\": ..., \"roots\": [...]}");
+            }
+        } else if (type == "sound") {
+            engine::AudioClip::Decode(name, bytes);
+        } else if (type == "atlas") {
+            const std::string spritesSource = Text(item, "sprites", where);
+            json sprites = ParseJson(ReadSource(root, spritesSource), spritesSource);
+            std::map<std::string, engine::PixelRect> rects;
+            for (const auto& [sprite, rect] : sprites.items()) {
+                if (!rect.is_array() || rect.size() != 4) {
+                    throw BuildError(spritesSource + ": sprite " + sprite +
+                                     " is not [x, y, width, height]");
+                }
+                rects[sprite] = {rect[0].get<int>(), rect[1].get<int>(), rect[2].get<int>(),
+                                 rect[3].get<int>()};
+            }
+            engine::SpriteAtlas::Decode(name, bytes, rects);
+            line["sprites"] = std::move(sprites);
+        } else if (type != "text" && type != "bytes") {
+            throw BuildError(asset + ": unknown asset type \"" + type + "\"");
+        }
+    } catch (const engine::ContentError& error) {
+        throw BuildError(asset + ": " + error.what());
+    } catch (const json::exception& error) {
+        throw BuildError(asset + ": " + error.what());
+    }
+    if (bundle.Has(entry)) {
+        throw BuildError(asset + ": a second asset named " + name);
+    }
+    // Stored, not deflated: a bundle then loads at the speed of a plain read.
+    bundle.Add(entry, bytes, false);
+    return line;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::move(bytes).str();
+}
+
+struct ContentFile {
+    std::string bytes;
+    bool first;
+};
+
+void CheckOutputPath(const std::string& path, const std::string& where) {
+    if (!engine::IsSafeEntryName(path)) {
+        throw BuildError(where + ": output path \"" + path + "\" leaves its folder");
+    }
+}
+
+}  // namespace
+
+std::string VersionLine(const std::string& path, const std::string& bytes, bool first) {
+    const std::size_t kilobytes = (bytes.size() + 1023) / 1024;
+    return path + " " + Md5Hex(bytes) + " " + std::to_string(kilobytes) + " " +
+           (first ? "1" : "0") + "\n";
+}
+
+BuildOutput Build(const fs::path& source, const fs::path& output,
+                  const std::optional<std::string>& version) {
+    const json description = ParseJson(ReadSource(source, "content.json"), "content.json");
+    const std::string contentVersion =
+        version ? *version : Text(description, "version", "content.json");
+
+    const fs::path staging = output / (".staging-" + std::to_string(::getpid()));
+    fs::remove_all(staging);
+    fs::create_directories(staging);
+    try {
+        std::map<std::string, ContentFile> files;  // sorted: the version file's order
+        auto admit = [&](const std::string& path, std::string bytes, bool first,
+                         const std::string& where) {
+            CheckOutputPath(path, where);
+            if (!files.emplace(path, ContentFile{std::move(bytes), first}).second) {
+                throw BuildError(where + ": " + path + " is made twice");
+            }
+        };
+
+        for (const json& bundle : description.value("bundles", json::array())) {
+            const std::string file = Text(bundle, "file", "bundle");
+            const std::string where = "bundle " + file;
+            CheckOutputPath(file, where);
+            engine::ZipWriter writer;
+            json manifest = {{"assets", json::array()}};
+            for (const json& item : bundle.value("assets", json::array())) {
+                manifest["assets"].push_back(AddAsset(writer, source, item, where));
+            }
+            writer.Add("manifest.json", manifest.dump(2) + "\n", false);
+            const fs::path built = staging / "bundle.bytes";
+            writer.Write(built);
+            admit(file, ReadFile(built), bundle.value("first", false), where);
+            fs::remove(built);
+        }
+        for (const json& item : description.value("files", json::array())) {
+            const std::string file = Text(item, "file", "file");
+            admit(file, ReadSource(source, Text(item, "source", file)), item.value("first", false),
+                  "file " + file);
+        }
+
+        std::string versionFile = contentVersion + "\n";
+        for (const auto& [path, file] : files) {
+            versionFile += VersionLine(path, file.bytes, file.first);
+        }
+
+        const fs::path server = staging / "server";
+        const fs::path streaming = server / kStreamingFolder;
+        engine::ZipWriter package;
+        for (const auto& [path, file] : files) {
+            fs::create_directories((streaming / path).parent_path());
+            engine::WriteFileAtomically(streaming / path, file.bytes.data(), file.bytes.size());
+            if (file.first) {
+                package.Add("assets/" + path, file.bytes, !path.ends_with(".bytes"));
+            }
+        }
+        engine::WriteFileAtomically(streaming / kVersionFileName, versionFile.data(),
+                                    versionFile.size());
+        package.Add(std::string("assets/") + kVersionFileName, versionFile);
+        for (const char* folder : {"package", "res"}) {
+            for (const json& item : description.value(folder, json::array())) {
+                const std::string file = Text(item, "file", folder);
+                const std::string entry =
+                    std::string(folder == std::string("package") ? "assets/" : "res/") + file;
+                CheckOutputPath(file, entry);
+                if (package.Has(entry)) {
+                    throw BuildError(entry + " is made twice");
+                }
+                package.Add(entry, ReadSource(source, Text(item, "source", file)));
+            }
+        }
+        package.Write(staging / "app.apk");
+
+        // Everything is made: move it into place.
+        BuildOutput result{output / "app.apk", output / "server", versionFile};
+        fs::remove_all(result.serverFolder);
+        fs::rename(server, result.serverFolder);
+        fs::rename(staging / "app.apk", result.package);
+        fs::remove_all(staging);
+        return result;
+    } catch (const engine::ContentError& error) {
+        fs::remove_all(staging);
+        throw BuildError(error.what());
+    } catch (...) {
+        fs::remove_all(staging);
+        throw;
+    }
+}
+
+}  // namespace content_builder

@@ -1,0 +1,52 @@
+#pragma once
+// Turns a content-source folder into the app package and the content-server folder.
+//
+// The source folder holds "content.json":
+//   {"version": "1.0.0",
+//    "bundles": [{"file": "DownLoad/AssetBundles/Audio/click.bytes", "first": true,
+//                 "assets": [{"name": "click", "type": "sound", "source": "audio/click.wav"},
+//                            {"name": "Common", "type": "atlas", "source": "sprites/c.png",
+//                             "sprites": "sprites/c.json"}]}],
+//    "files": [{"file": "DownLoad/Datas/LocalLanguage.txt", "source": "datas/l.txt",
+//               "first": true}],
+//    "package": [{"file": "appconfig.json", "source": "package/appconfig.json"}],
+//    "res": [{"file": "PrivacyPanel.json", "source": "res/PrivacyPanel.json"}]}
+// Asset types are those of a bundle manifest (template, sound, atlas, scene, text, bytes); an
+// atlas's "sprites" file maps sprite names to [x, y, width, height].
+//
+// Output, under the output folder:
+//   app.apk: "assets/" with the first-package files, the package files and "VersionFile.txt";
+//            "res/" with the built-in files.
+//   server/Android/StreamingAssets/: every bundle and file, and "VersionFile.txt".
+// The version file's first line is the version; then, sorted by path, one line per bundle and
+// file: path, lower-case hex MD5, size in kilobytes rounded up, 1 for a first-package file else
+// 0. The same sources always give the same bytes.
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace content_builder {
+
+// A source that cannot be built; the message names the file and what is wrong.
+class BuildError : public std::runtime_error {
+  public:
+    explicit BuildError(const std::string& what) : std::runtime_error(what) {}
+};
+
+struct BuildOutput {
+    std::filesystem::path package;       // app.apk
+    std::filesystem::path serverFolder;  // the folder holding "Android/StreamingAssets"
+    std::string versionFile;             // its text
+};
+
+// Builds everything or nothing: outputs are moved into place only once all of them are made.
+// version, when given, replaces the one in content.json.
+BuildOutput Build(const std::filesystem::path& source, const std::filesystem::path& output,
+                  const std::optional<std::string>& version = std::nullopt);
+
+// One line of a version file, as the updater reads it.
+std::string VersionLine(const std::string& path, const std::string& bytes, bool first);
+
+}  // namespace content_builder
