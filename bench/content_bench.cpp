@@ -299,11 +299,17 @@ void WebAgainstCurl(const fs::path& folder) {
 
 }  // namespace
 
-int main() {
+// With an argument ("bundle" or "web") runs only that part.
+int main(int argc, char** argv) {
+    const std::string only = argc > 1 ? argv[1] : "";
     char pattern[] = "/tmp/content-bench-XXXXXX";
     const fs::path folder = ::mkdtemp(pattern);
-    BundleAgainstRawRead(folder);
-    WebAgainstCurl(folder);
+    if (only.empty() || only == "bundle") {
+        BundleAgainstRawRead(folder);
+    }
+    if (only.empty() || only == "web") {
+        WebAgainstCurl(folder);
+    }
     fs::remove_all(folder);
     return 0;
 }

@@ -80,6 +80,8 @@ void* TransferDriver::Add(WebRequest& request) {
     curl_easy_setopt(easy, CURLOPT_URL, request.address_.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &request);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // Large reads: each frame's poll then takes what the socket holds in a few calls.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TransferCallbacks::Body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &request);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TransferCallbacks::Header);
