@@ -159,6 +159,10 @@ SharedBytes MappedZip::Read(std::string_view name) const {
     if (entry.method == kStored && entry.size == entry.compressedSize) {
         result = {owner_, packed};
     } else if (entry.method == kDeflated) {
+        // Deflate shrinks by at most about 1032 to 1; a larger claim is a damaged header.
+        if (entry.size > entry.compressedSize * 1032 + 1024) {
+            throw damaged();
+        }
         auto inflated = std::make_shared<std::string>(entry.size, '\0');
         std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
             libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
