@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ void BM_FrameOverEmptyBehaviours(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kBehaviours);
 }
-BENCHMARK(BM_FrameOverEmptyBehaviours);
+BENCHMARK(BM_FrameOverEmptyBehaviours)->Apply(Repeated);
 
 void BM_VirtualCallLoop(benchmark::State& state) {
     std::vector<std::unique_ptr<Ticker>> tickers;
@@ -69,7 +70,7 @@ void BM_VirtualCallLoop(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kBehaviours);
 }
-BENCHMARK(BM_VirtualCallLoop);
+BENCHMARK(BM_VirtualCallLoop)->Apply(Repeated);
 
 class Spinner final : public engine::Behaviour {
   public:
@@ -92,7 +93,7 @@ void BM_RoutineResume(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRoutines);
 }
-BENCHMARK(BM_RoutineResume);
+BENCHMARK(BM_RoutineResume)->Apply(Repeated);
 
 // The peer of a routine: a bare coroutine that suspends forever, resumed through its handle.
 struct BareTask {
@@ -131,65 +132,16 @@ void BM_BareCoroutineResume(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRoutines);
 }
-BENCHMARK(BM_BareCoroutineResume);
-
-// Keeps each benchmark's real time per item (ns) for the ratios printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) {
-                continue;
-            }
-            const auto items = run.counters.find("items_per_second");
-            if (items != run.counters.end() && items->second.value > 0) {
-                nsPerItem_[run.run_name.function_name] = 1e9 / items->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    const double* Find(const std::string& name) const {
-        auto found = nsPerItem_.find(name);
-        return found == nsPerItem_.end() ? nullptr : &found->second;
-    }
-
-  private:
-    std::map<std::string, double> nsPerItem_;
-};
-
-void PrintRatio(const RatioReporter& reporter, const char* what, const char* subject,
-                const char* peer, const double* bar) {
-    const double* subjectNs = reporter.Find(subject);
-    const double* peerNs = reporter.Find(peer);
-    if (subjectNs == nullptr || peerNs == nullptr) {
-        std::printf("%s: not measured in this run\n", what);
-        return;
-    }
-    const double ratio = *subjectNs / *peerNs;
-    std::printf("%s: %.2f ns against %.2f ns, ratio %.2f", what, *subjectNs, *peerNs, ratio);
-    if (bar != nullptr) {
-        std::printf(" (bar: at most %.0f) -> %s", *bar, ratio <= *bar ? "holds" : "FAILS");
-    }
-    std::printf("\n");
-}
+BENCHMARK(BM_BareCoroutineResume)->Apply(Repeated);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const double frameBar = 5;
-    std::printf("\n");
-    PrintRatio(reporter, "Frame cost per behaviour vs. a virtual call",
-               "BM_FrameOverEmptyBehaviours", "BM_VirtualCallLoop", &frameBar);
-    PrintRatio(reporter, "Routine resume vs. a bare coroutine resume", "BM_RoutineResume",
-               "BM_BareCoroutineResume", nullptr);
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv, [](const RatioReporter& reporter) {
+        const double frameBar = 5;
+        PrintRatio(reporter, "Frame cost per behaviour vs. a virtual call",
+                   "BM_FrameOverEmptyBehaviours", "BM_VirtualCallLoop", &frameBar);
+        PrintRatio(reporter, "Routine resume vs. a bare coroutine resume", "BM_RoutineResume",
+                   "BM_BareCoroutineResume", nullptr);
+    });
 }

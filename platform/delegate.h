@@ -16,6 +16,13 @@ namespace engine {
 template <class Signature>
 class Delegate;
 
+// How an argument travels to the bound function: references and scalars as they are, copyable
+// objects by const reference (so the one copy made is the function's own parameter), others moved.
+template <class A>
+using DelegatePass =
+    std::conditional_t<std::is_reference_v<A> || std::is_scalar_v<A>, A,
+                       std::conditional_t<std::is_copy_constructible_v<A>, const A&, A&&>>;
+
 template <class R, class... Args>
 class Delegate<R(Args...)> {
   public:
@@ -53,7 +60,13 @@ class Delegate<R(Args...)> {
     explicit operator bool() const { return thunk_ != nullptr; }
 
     // Calling a delegate whose target object has been destroyed throws MissingReferenceError.
-    R operator()(Args... args) const { return thunk_(*this, std::forward<Args>(args)...); }
+    // Calling an empty one throws std::bad_function_call, as an empty std::function does.
+    R operator()(DelegatePass<Args>... args) const {
+        if (thunk_ == nullptr) {
+            throw std::bad_function_call();
+        }
+        return thunk_(*this, std::forward<DelegatePass<Args>>(args)...);
+    }
 
     friend bool operator==(const Delegate& a, const Delegate& b) {
         return a.thunk_ == b.thunk_ && a.target_ == b.target_ && a.method_ == b.method_ &&
@@ -63,7 +76,7 @@ class Delegate<R(Args...)> {
   private:
     // Large enough for a member function pointer under the Itanium ABI.
     using Method = std::array<unsigned char, 2 * sizeof(void*)>;
-    using Thunk = R (*)(const Delegate&, Args...);
+    using Thunk = R (*)(const Delegate&, DelegatePass<Args>...);
 
     template <class T, class M>
     void BindMember(T* target, M method) {
@@ -78,24 +91,34 @@ class Delegate<R(Args...)> {
     }
 
     template <class T, class M>
-    static R CallMember(const Delegate& self, Args... args) {
+    static R CallMember(const Delegate& self, DelegatePass<Args>... args) {
         if (self.watchesLifetime_ && self.targetLifetime_.expired()) {
             throw MissingReferenceError("A delegate's target of type " + DescribeType(typeid(T)) +
                                         " has been destroyed.");
         }
         M method;
         std::memcpy(&method, self.method_.data(), sizeof(M));
-        return (static_cast<T*>(self.target_)->*method)(std::forward<Args>(args)...);
+        // A call through a member pointer has a virtual branch that reads the target's first word
+        // as its vtable; GCC cannot rule it out for targets without one and warns there.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+        return (static_cast<T*>(self.target_)->*method)(std::forward<DelegatePass<Args>>(args)...);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     }
 
-    static R CallFunction(const Delegate& self, Args... args) {
+    static R CallFunction(const Delegate& self, DelegatePass<Args>... args) {
         R (*function)(Args...);
         std::memcpy(&function, self.method_.data(), sizeof(function));
-        return function(std::forward<Args>(args)...);
+        return function(std::forward<DelegatePass<Args>>(args)...);
     }
 
-    static R CallCallable(const Delegate& self, Args... args) {
-        return (*self.callable_)(std::forward<Args>(args)...);
+    static R CallCallable(const Delegate& self, DelegatePass<Args>... args) {
+        return (*self.callable_)(std::forward<DelegatePass<Args>>(args)...);
     }
 
     Thunk thunk_ = nullptr;

@@ -26,8 +26,8 @@ enum class PlatformKind : std::int32_t { MacEditor = 0, WindowsEditor, Linux, An
 
 enum class NetworkReachability : std::int32_t {
     NotReachable = 0,
-    ViaCarrierDataNetwork,
-    ViaLocalAreaNetwork,
+    CarrierDataNetwork,
+    LocalAreaNetwork,
 };
 
 enum class SystemLanguage : std::int32_t {
@@ -75,7 +75,7 @@ struct DeviceProfile {
     int screenWidth = 1080;
     int screenHeight = 1920;
     SystemLanguage systemLanguage = SystemLanguage::English;
-    NetworkReachability internetReachability = NetworkReachability::ViaLocalAreaNetwork;
+    NetworkReachability internetReachability = NetworkReachability::LocalAreaNetwork;
     std::string graphicsDeviceVendor;
     int graphicsDeviceVendorId = 0;  // the PCI vendor id, 0 when unknown
     int graphicsMemorySize = 2048;   // MB
@@ -108,6 +108,9 @@ class Device {
     static DeviceProfile profile();
     // Replaces the current device; its records start empty.
     static void SetProfile(DeviceProfile profile);
+    // Grows with every SetProfile, so that what was opened for one device (its settings store)
+    // is opened afresh for the next, even when both have the same folders.
+    static std::uint64_t generation();
 
     static PlatformKind platform();
     static int screenWidth();

@@ -47,10 +47,13 @@ class TaskQueue {
   public:
     void Post(std::function<void()> task);
     std::vector<std::function<void()>> TakeAll();
+    // The engine is gone: pending and later tasks are dropped, releasing what they hold.
+    void Close();
 
   private:
     std::mutex mutex_;
     std::vector<std::function<void()>> tasks_;
+    bool closed_ = false;
 };
 
 class Engine {
@@ -138,10 +141,12 @@ class Engine {
     void OnComponentAttached(Component& component);
     void ActivateBehaviour(Behaviour& behaviour);
     void DeactivateBehaviour(Behaviour& behaviour);
+    void DeliverOnDestroy(Behaviour& behaviour);
     void DestroyGameObjectNow(GameObject& object);
     void DestroyComponentNow(Component& component);
     void Bury(std::unique_ptr<GameObject> object);
     void Bury(std::unique_ptr<Component> component);
+    void FreeBuried();
     template <class Call>
     void Invoke(Behaviour& behaviour, const char* what, Call&& call);
 

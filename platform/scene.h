@@ -2,6 +2,7 @@
 // The scene graph: objects, components, behaviours, transforms and scenes.
 
 #include "platform/math.h"
+#include "platform/scene/camera.h"
 #include "platform/scene/component.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/object.h"

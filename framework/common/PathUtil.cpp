@@ -120,8 +120,13 @@ std::string PathUtil::GetDataFilePath(const std::string& fileName) {
         case engine::PlatformKind::Android:
             return "jar:file://" + device.appPackagePath + "!/assets/" + fileName;
         case engine::PlatformKind::IPhone:
-        case engine::PlatformKind::MacEditor:
             return "file://" + device.packageDataFolder + "/" + fileName;
+        case engine::PlatformKind::MacEditor:
+            // Only a development run on a macOS desktop reads through a file address.
+            if (device.desktopDevelopmentRun) {
+                return "file://" + device.packageDataFolder + "/" + fileName;
+            }
+            return device.packageDataFolder + "/" + fileName;
         default:
             return device.packageDataFolder + "/" + fileName;
     }

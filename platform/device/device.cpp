@@ -14,6 +14,7 @@ struct CurrentDevice {
     DeviceProfile profile;
     std::vector<std::string> openedURLs;
     std::optional<int> exitCode;
+    std::uint64_t generation = 0;
 };
 
 CurrentDevice& Current() {
@@ -39,7 +40,12 @@ void Device::SetProfile(DeviceProfile profile) {
         device.profile = std::move(profile);
         device.openedURLs.clear();
         device.exitCode.reset();
+        ++device.generation;
     });
+}
+
+std::uint64_t Device::generation() {
+    return Locked([](CurrentDevice& device) { return device.generation; });
 }
 
 PlatformKind Device::platform() {

@@ -18,8 +18,8 @@ template <>
 const NameTable<NetworkReachability>& NamesOf<NetworkReachability>() {
     static const NameTable<NetworkReachability> names = {
         {NetworkReachability::NotReachable, "NotReachable"},
-        {NetworkReachability::ViaCarrierDataNetwork, "CarrierDataNetwork"},
-        {NetworkReachability::ViaLocalAreaNetwork, "LocalAreaNetwork"},
+        {NetworkReachability::CarrierDataNetwork, "CarrierDataNetwork"},
+        {NetworkReachability::LocalAreaNetwork, "LocalAreaNetwork"},
     };
     return names;
 }

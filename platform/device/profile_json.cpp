@@ -182,7 +182,7 @@ DeviceProfile DeviceProfile::Parse(std::string_view text) {
     json parsed;
     try {
         parsed = json::parse(text);
-    } catch (const json::parse_error& error) {
+    } catch (const json::exception& error) {  // a syntax error or a number out of range
         throw DeviceProfileError(std::string("A device profile is not valid JSON: ") +
                                  error.what());
     }

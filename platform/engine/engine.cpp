@@ -15,8 +15,21 @@ std::atomic<Engine*> g_current{nullptr};
 }  // namespace
 
 void TaskQueue::Post(std::function<void()> task) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!closed_) {
+            tasks_.push_back(std::move(task));
+            return;
+        }
+    }
+    // Dropped here, outside the lock: what the task holds may post again as it goes.
+}
+
+void TaskQueue::Close() {
+    std::vector<std::function<void()>> dropped;
     std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
+    closed_ = true;
+    dropped.swap(tasks_);
 }
 
 std::vector<std::function<void()>> TaskQueue::TakeAll() {
@@ -41,6 +54,7 @@ Engine::Engine() {
 }
 
 Engine::~Engine() {
+    tasks_->Close();
     // Tear down as a quitting app does: every object gets OnDisable and OnDestroy.
     auto destroyRoots = [this](Scene& scene) {
         while (!scene.roots_.empty()) {
@@ -57,8 +71,7 @@ Engine::~Engine() {
     }
     routines_.clear();
     updateList_.clear();
-    buriedComponents_.clear();
-    buriedObjects_.clear();
+    FreeBuried();
     g_current.store(nullptr);
 }
 
@@ -296,14 +309,21 @@ void Engine::RunEndOfFrameDestruction() {
         }
     }
     std::erase_if(hooks_, [](const FrameHook& hook) { return !hook.hook; });
-    buriedComponents_.clear();
-    buriedObjects_.clear();
+    FreeBuried();
     if (updateListHasHoles_) {
         std::erase(updateList_, nullptr);
         for (std::size_t i = 0; i < updateList_.size(); ++i) {
             updateList_[i]->updateSlot_ = i;
         }
         updateListHasHoles_ = false;
+    }
+}
+
+// Freeing a component may bury more: its members may own handles that destroy other objects.
+void Engine::FreeBuried() {
+    while (!buriedComponents_.empty() || !buriedObjects_.empty()) {
+        auto components = std::exchange(buriedComponents_, {});
+        auto objects = std::exchange(buriedObjects_, {});
     }
 }
 

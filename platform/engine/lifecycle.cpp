@@ -28,8 +28,7 @@ void Engine::ActivateBehaviour(Behaviour& behaviour) {
         Invoke(behaviour, "Awake", [&] { behaviour.Awake(); });
     }
     // Awake may have switched the object or the behaviour off.
-    if (!behaviour.enabled_ || behaviour.enableDelivered_ || !object.activeInHierarchy_ ||
-        !behaviour.alive()) {
+    if (!behaviour.enabled_ || behaviour.enableDelivered_ || !object.activeInHierarchy_ || !behaviour.alive()) {
         return;
     }
     behaviour.enableDelivered_ = true;
@@ -48,8 +47,31 @@ void Engine::DeactivateBehaviour(Behaviour& behaviour) {
     Invoke(behaviour, "OnDisable", [&] { behaviour.OnDisable(); });
 }
 
+namespace {
+
+// Rejected when asked, not at the frame's end, so the rest of the frame's destruction goes on.
+void RejectTransform(const Object& object) {
+    const auto* component = dynamic_cast<const Component*>(&object);
+    if (component != nullptr && component->alive() &&
+        component == &component->gameObject().transform()) {
+        throw std::logic_error("The transform of '" + component->gameObject().name() +
+                               "' cannot be destroyed; destroy the object");
+    }
+}
+
+}  // namespace
+
 void Engine::Destroy(Object& object) {
+    RejectTransform(object);
     pendingDestroy_.emplace_back(&object);
+}
+
+// Once: an OnDestroy that destroys an ancestor reaches this behaviour again through it.
+void Engine::DeliverOnDestroy(Behaviour& behaviour) {
+    if (behaviour.awoken_ && !behaviour.destroyDelivered_ && behaviour.alive()) {
+        behaviour.destroyDelivered_ = true;
+        Invoke(behaviour, "OnDestroy", [&] { behaviour.OnDestroy(); });
+    }
 }
 
 void Engine::DestroyImmediate(Object& object) {
@@ -92,9 +114,8 @@ void Engine::DestroyGameObjectNow(GameObject& object) {
     });
     VisitAll(object, [this](GameObject& each) {
         for (std::size_t i = 0; i < each.components_.size(); ++i) {
-            auto* behaviour = dynamic_cast<Behaviour*>(each.components_[i].get());
-            if (behaviour != nullptr && behaviour->awoken_ && behaviour->alive()) {
-                Invoke(*behaviour, "OnDestroy", [&] { behaviour->OnDestroy(); });
+            if (auto* behaviour = dynamic_cast<Behaviour*>(each.components_[i].get())) {
+                DeliverOnDestroy(*behaviour);
             }
         }
     });
@@ -117,8 +138,7 @@ void Engine::DestroyGameObjectNow(GameObject& object) {
     });
 
     auto& siblings = object.parent_ != nullptr ? object.parent_->children_ : object.scene_->roots_;
-    auto found = std::find_if(siblings.begin(), siblings.end(),
-                              [&](const auto& o) { return o.get() == &object; });
+    auto found = std::find_if(siblings.begin(), siblings.end(), [&](const auto& o) { return o.get() == &object; });
     if (found != siblings.end()) {
         std::unique_ptr<GameObject> owned = std::move(*found);
         siblings.erase(found);
@@ -127,17 +147,13 @@ void Engine::DestroyGameObjectNow(GameObject& object) {
 }
 
 void Engine::DestroyComponentNow(Component& component) {
+    RejectTransform(component);
     GameObject& object = component.gameObject();
-    if (&component == &object.transform()) {
-        throw std::logic_error("The transform of '" + object.name() +
-                               "' cannot be destroyed; destroy the object");
-    }
     if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) {
         DeactivateBehaviour(*behaviour);
         StopRoutinesOf(*behaviour);
-        if (behaviour->awoken_ && behaviour->alive()) {
-            Invoke(*behaviour, "OnDestroy", [&] { behaviour->OnDestroy(); });
-        }
+        DeliverOnDestroy(*behaviour);
+        StopRoutinesOf(*behaviour);  // and whatever OnDestroy started
         if (behaviour->updateSlot_ != Behaviour::kNoSlot) {
             updateList_[behaviour->updateSlot_] = nullptr;
             behaviour->updateSlot_ = Behaviour::kNoSlot;
@@ -146,8 +162,8 @@ void Engine::DestroyComponentNow(Component& component) {
     }
     component.MarkDestroyed();
     auto& components = object.components_;
-    auto found = std::find_if(components.begin(), components.end(),
-                              [&](const auto& c) { return c.get() == &component; });
+    auto found =
+        std::find_if(components.begin(), components.end(), [&](const auto& c) { return c.get() == &component; });
     if (found != components.end()) {
         std::unique_ptr<Component> owned = std::move(*found);
         components.erase(found);
@@ -156,9 +172,7 @@ void Engine::DestroyComponentNow(Component& component) {
 }
 
 // Freed at the end of the frame, so a behaviour may destroy itself inside its own call.
-void Engine::Bury(std::unique_ptr<GameObject> object) {
-    buriedObjects_.push_back(std::move(object));
-}
+void Engine::Bury(std::unique_ptr<GameObject> object) { buriedObjects_.push_back(std::move(object)); }
 
 void Engine::Bury(std::unique_ptr<Component> component) {
     component->MarkDestroyed();

@@ -69,6 +69,7 @@ class Behaviour : public Component {
     bool awoken_ = false;
     bool enableDelivered_ = false;  // OnEnable has run with no OnDisable since
     bool started_ = false;
+    bool destroyDelivered_ = false;  // OnDestroy has run or is running
     bool startQueued_ = false;
     std::size_t updateSlot_ = kNoSlot;
 };

@@ -44,4 +44,10 @@ Vector3 QuaternionToEuler(const Quaternion& q) {
     return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
 }
 
+Rect Rect::Intersect(const Rect& other) const {
+    const Vector2 lo = glm::max(min(), other.min());
+    const Vector2 hi = glm::max(lo, glm::min(max(), other.max()));
+    return MinMax(lo, hi);
+}
+
 }  // namespace engine

@@ -230,9 +230,102 @@ void RectTransform::CopyPlacementFrom(const Transform& other) {
         anchorMin_ = rect->anchorMin_;
         anchorMax_ = rect->anchorMax_;
         pivot_ = rect->pivot_;
-        anchoredPosition_ = rect->anchoredPosition_;
+        anchoredPosition_ = rect->anchoredPosition();
         sizeDelta_ = rect->sizeDelta_;
     }
+    writtenLocal_ = Vector2(localPosition());
+}
+
+void RectTransform::SetAnchorMin(const Vector2& v) {
+    AbsorbLocalMove();
+    anchorMin_ = v;
+    ApplyAnchoredPosition();
+}
+
+void RectTransform::SetAnchorMax(const Vector2& v) {
+    AbsorbLocalMove();
+    anchorMax_ = v;
+    ApplyAnchoredPosition();
+}
+
+void RectTransform::SetPivot(const Vector2& v) {
+    AbsorbLocalMove();
+    pivot_ = v;
+    ApplyAnchoredPosition();
+}
+
+const Vector2& RectTransform::anchoredPosition() const {
+    AbsorbLocalMove();
+    return anchoredPosition_;
+}
+
+void RectTransform::SetAnchoredPosition(const Vector2& v) {
+    anchoredPosition_ = v;
+    ApplyAnchoredPosition();
+}
+
+void RectTransform::SetSizeDelta(const Vector2& v) {
+    AbsorbLocalMove();
+    sizeDelta_ = v;
+    ApplyAnchoredPosition();
+}
+
+namespace {
+const RectTransform* RectParent(const Transform& child) {
+    return dynamic_cast<const RectTransform*>(child.parent());
+}
+}  // namespace
+
+Rect RectTransform::rect() const {
+    const RectTransform* up = RectParent(*this);
+    const Vector2 parentSize = up != nullptr ? up->rect().size() : Vector2(0, 0);
+    const Vector2 size = parentSize * (anchorMax_ - anchorMin_) + sizeDelta_;
+    return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+}
+
+Vector2 RectTransform::AnchorReference() const {
+    const RectTransform* up = RectParent(*this);
+    if (up == nullptr) {
+        return {0, 0};
+    }
+    const Rect parentRect = up->rect();
+    const Vector2 anchor = anchorMin_ + (anchorMax_ - anchorMin_) * pivot_;
+    return parentRect.min() + parentRect.size() * anchor;
+}
+
+void RectTransform::AbsorbLocalMove() const {
+    const Vector2 local(localPosition());
+    if (local != writtenLocal_) {
+        anchoredPosition_ = local - AnchorReference();
+        writtenLocal_ = local;
+    }
+}
+
+void RectTransform::ApplyAnchoredPosition() {
+    AbsorbLocalMove();
+    const Vector2 local = AnchorReference() + anchoredPosition_;
+    SetLocalPosition({local.x, local.y, localPosition().z});
+    writtenLocal_ = local;
+}
+
+std::array<Vector3, 4> RectTransform::GetWorldCorners() const {
+    const Rect r = rect();
+    const Matrix4x4 world = localToWorldMatrix();
+    auto at = [&](float x, float y) { return Vector3(world * Vector4(x, y, 0, 1)); };
+    const Vector2 lo = r.min();
+    const Vector2 hi = r.max();
+    return {at(lo.x, lo.y), at(lo.x, hi.y), at(hi.x, hi.y), at(hi.x, lo.y)};
+}
+
+Rect RectTransform::worldRect() const {
+    const auto corners = GetWorldCorners();
+    Vector2 lo(corners[0]);
+    Vector2 hi(corners[0]);
+    for (const Vector3& corner : corners) {
+        lo = glm::min(lo, Vector2(corner));
+        hi = glm::max(hi, Vector2(corner));
+    }
+    return Rect::MinMax(lo, hi);
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 // Placement of a scene object and its place in the hierarchy.
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -67,28 +68,47 @@ class Transform : public Component {
 };
 
 // The placement of a UI element: a rectangle anchored inside its parent's rectangle.
+// The anchored position is the pivot's offset from the anchor reference point; the local position
+// follows it, and a move through the Transform API (local or world position, re-parenting) is
+// taken back into the anchored position when it is next read.
 class RectTransform : public Transform {
   public:
     const Vector2& anchorMin() const { return anchorMin_; }
-    void SetAnchorMin(const Vector2& v) { anchorMin_ = v; }
+    void SetAnchorMin(const Vector2& v);
     const Vector2& anchorMax() const { return anchorMax_; }
-    void SetAnchorMax(const Vector2& v) { anchorMax_ = v; }
+    void SetAnchorMax(const Vector2& v);
     const Vector2& pivot() const { return pivot_; }
-    void SetPivot(const Vector2& v) { pivot_ = v; }
-    const Vector2& anchoredPosition() const { return anchoredPosition_; }
-    void SetAnchoredPosition(const Vector2& v) { anchoredPosition_ = v; }
+    void SetPivot(const Vector2& v);
+    const Vector2& anchoredPosition() const;
+    void SetAnchoredPosition(const Vector2& v);
     const Vector2& sizeDelta() const { return sizeDelta_; }
-    void SetSizeDelta(const Vector2& v) { sizeDelta_ = v; }
+    void SetSizeDelta(const Vector2& v);
+
+    // The rectangle in local space (the pivot at the origin).
+    Rect rect() const;
+    // The four corners in world space: bottom left, top left, top right, bottom right.
+    std::array<Vector3, 4> GetWorldCorners() const;
+    // The bounds of the world corners; on a screen canvas these are screen pixels.
+    Rect worldRect() const;
+    // Puts the local position where the anchored position says, for the parent's current size.
+    void ApplyAnchoredPosition();
 
   protected:
     void CopyPlacementFrom(const Transform& other) override;
 
   private:
+    // Where the pivot sits, in the parent's local space, at anchored position zero.
+    Vector2 AnchorReference() const;
+    // Takes a move made through the Transform API into the anchored position.
+    void AbsorbLocalMove() const;
+
     Vector2 anchorMin_{0.5f, 0.5f};
     Vector2 anchorMax_{0.5f, 0.5f};
     Vector2 pivot_{0.5f, 0.5f};
-    Vector2 anchoredPosition_{0, 0};
+    mutable Vector2 anchoredPosition_{0, 0};
     Vector2 sizeDelta_{100, 100};
+    mutable Vector2 writtenLocal_{0,
+                                  0};  // the local x, y last put there from the anchored position
 };
 
 }  // namespace engine

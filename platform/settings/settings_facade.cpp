@@ -1,5 +1,6 @@
 // The static settings facade over the store of the current device.
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
@@ -12,6 +13,7 @@ namespace {
 struct OpenStore {
     std::mutex mutex;
     std::optional<SettingsStore> store;
+    std::uint64_t deviceGeneration = 0;
 };
 
 OpenStore& Shared() {
@@ -19,15 +21,17 @@ OpenStore& Shared() {
     return open;
 }
 
-// Runs use on the current device's store, opening it first when the device has changed.
+// Runs use on the current device's store, opening it first when the device has changed: a new
+// device may come with a wiped data folder, and must not see the old device's open file.
 template <class Use>
 auto WithStore(Use&& use) {
-    const std::filesystem::path file = Settings::CurrentFile();
+    const std::uint64_t generation = Device::generation();
     OpenStore& open = Shared();
     std::lock_guard lock(open.mutex);
-    if (!open.store || open.store->file() != file) {
+    if (!open.store || open.deviceGeneration != generation) {
         open.store.reset();
-        open.store.emplace(file);
+        open.store.emplace(Settings::CurrentFile());
+        open.deviceGeneration = generation;
     }
     return use(*open.store);
 }

@@ -13,8 +13,10 @@
 namespace engine {
 namespace {
 
-// The write-ahead log with a sync on every commit: a commit is on disk, not only in a buffer,
-// when the write returns, and a crashed writer's log is replayed by the next open.
+// Each write is its own transaction, committed before the call returns. A commit has left the
+// process by then, so a killed process loses nothing; the write-ahead log with a sync on every
+// commit also keeps it through a power loss, at one sync per write where a rollback journal needs
+// several. The next open replays a log that a crashed writer left behind.
 constexpr const char* kSetUp =
     "PRAGMA journal_mode=WAL;"
     "PRAGMA synchronous=FULL;"

@@ -4,28 +4,14 @@
 #include <string>
 
 #include "platform/ui/graphic.h"
+#include "platform/ui/text_layout.h"
 
 namespace engine {
-
-// Where text sits inside its rectangle.
-enum class TextAnchor {
-    UpperLeft,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight
-};
-enum class HorizontalWrapMode { Wrap, Overflow };
-enum class VerticalWrapMode { Truncate, Overflow };
 
 class Text : public Graphic {
   public:
     const std::string& text() const { return m_text; }
-    void SetText(std::string text) { m_text = std::move(text); }
+    virtual void SetText(std::string text) { m_text = std::move(text); }
     const std::string& font() const { return m_font; }
     void SetFont(std::string font) { m_font = std::move(font); }
     int fontSize() const { return m_fontSize; }
@@ -41,6 +27,14 @@ class Text : public Graphic {
     bool supportRichText() const { return m_supportRichText; }
     void SetSupportRichText(bool on) { m_supportRichText = on; }
 
+    // The layout for the current text, settings and rectangle; redone only when one changes.
+    const TextLayout& layout();
+    // The widest line with no width limit, and the height of all lines at the current width.
+    virtual float preferredWidth();
+    virtual float preferredHeight();
+    // What the layout is made from now.
+    TextSettings settings() const;
+
     // Serialised fields.
     std::string m_text;
     std::string m_font = "Arial.ttf";
@@ -53,6 +47,20 @@ class Text : public Graphic {
     int m_resizeTextMaxSize = 40;
     bool m_supportRichText = true;
     float m_lineSpacing = 1;
+
+  protected:
+    // The text that is laid out; elements that rewrite their text before showing it override it.
+    virtual const std::string& layoutSource() const { return m_text; }
+    // Runs on every new layout, before it is kept; may add decorations.
+    virtual void OnLayoutBuilt(TextLayout& /*layout*/) {}
+    // The next layout() lays out anew even when nothing it depends on changed.
+    void SetLayoutDirty() { hasCache_ = false; }
+
+  private:
+    TextLayout cached_;
+    std::string cachedText_;
+    TextSettings cachedSettings_;
+    bool hasCache_ = false;
 };
 
 }  // namespace engine

@@ -38,7 +38,7 @@ TEST(DeviceProfileTest, ReadsEveryKey) {
     expected.screenWidth = 2400;
     expected.screenHeight = 1080;
     expected.systemLanguage = SystemLanguage::ChineseTraditional;
-    expected.internetReachability = NetworkReachability::ViaCarrierDataNetwork;
+    expected.internetReachability = NetworkReachability::CarrierDataNetwork;
     expected.graphicsDeviceVendor = "Intel";
     expected.graphicsDeviceVendorId = 32902;
     expected.graphicsMemorySize = 8192;
@@ -101,6 +101,7 @@ TEST(DeviceProfileTest, BadValuesAreErrorsNamingTheKey) {
         {R"({"screenWidht": 720})", "\"screenWidht\""},
         {R"([1, 2])", "JSON object"},
         {R"({"screenWidth": 720,)", "not valid JSON"},
+        {R"({"screenWidth": 1e99999})", "not valid JSON"},
     };
     for (const Case& c : cases) {
         try {

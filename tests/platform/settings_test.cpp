@@ -258,6 +258,19 @@ TEST_F(SettingsFacadeTest, UsesTheStoreOfTheCurrentDevice) {
     EXPECT_FALSE(Settings::HasKey("SetModelLanguageId"));
 }
 
+TEST_F(SettingsFacadeTest, AFreshInstallOnTheSameFolderStartsEmptyAndWritesToDisk) {
+    using engine::Settings;
+    {
+        engine::ScopedDevice device(DeviceWithFolder(root));
+        Settings::SetInt("SDK_AgreePrivacy", 1);
+    }
+    fs::remove_all(root);  // the app is uninstalled and installed again
+    engine::ScopedDevice device(DeviceWithFolder(root));
+    EXPECT_FALSE(Settings::HasKey("SDK_AgreePrivacy"));
+    Settings::SetString("Guide_PlayVideo", "true");
+    EXPECT_EQ(SettingsStore(root / SettingsStore::kFileName).GetString("Guide_PlayVideo"), "true");
+}
+
 TEST_F(SettingsFacadeTest, ADeviceWithoutADataFolderIsAClearError) {
     engine::ScopedDevice device(engine::DeviceProfile{});
     EXPECT_THROW(engine::Settings::GetInt("SDK_AgreePrivacy"), SettingsError);

@@ -1,0 +1,68 @@
+#pragma once
+// The software renderer: draws every canvas of an engine (sorting order, masks, group alpha,
+// images, sprites, text) into an RGBA picture at the screen size, and reads and writes PNG files.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/math.h"
+
+namespace engine {
+
+// 8-bit RGBA, rows from the top of the screen.
+struct RgbaImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+
+    RgbaImage() = default;
+    RgbaImage(int width, int height, Color fill);
+    // Pixel (x, y) with y from the top; throws std::out_of_range outside the picture.
+    Color At(int x, int y) const;
+};
+
+// Writes through a temporary file renamed into place, so a failed write leaves no file under
+// path; throws std::runtime_error naming the path on failure.
+void WritePng(const RgbaImage& image, const std::filesystem::path& path);
+// The PNG file's bytes, in memory; throws std::runtime_error on failure.
+std::string EncodePng(const RgbaImage& image);
+// Throws std::runtime_error when the file is missing or not a PNG.
+RgbaImage ReadPng(const std::filesystem::path& path);
+
+class UiRenderer {
+  public:
+    explicit UiRenderer(Engine& engine) : engine_(&engine) {}
+
+    Color background() const { return background_; }
+    void SetBackground(Color color) { background_ = color; }
+
+    // Lays the canvases out for the screen and draws them.
+    RgbaImage Render() const;
+
+  private:
+    Engine* engine_;
+    Color background_{0, 0, 0, 1};
+};
+
+// Draws every frame in the frame's render phase while it lives; the player's screenshots.
+class ScreenRecorder {
+  public:
+    explicit ScreenRecorder(Engine& engine);
+    ~ScreenRecorder();
+    ScreenRecorder(const ScreenRecorder&) = delete;
+    ScreenRecorder& operator=(const ScreenRecorder&) = delete;
+
+    const RgbaImage& lastFrame() const { return lastFrame_; }
+    UiRenderer& renderer() { return renderer_; }
+
+  private:
+    Engine* engine_;
+    UiRenderer renderer_;
+    RgbaImage lastFrame_;
+    Engine::HookId hook_;
+};
+
+}  // namespace engine

@@ -1,0 +1,71 @@
+#pragma once
+// Readers for serialised fields of UI types: checked setters, enums in range, inherited members,
+// and the field lists that element types derived from the toolkit's share.
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/template.h"
+#include "platform/ui/text.h"
+
+namespace engine {
+
+// A field set through its checking setter; a rejected value fails the template.
+template <class T, class V>
+auto Through(void (T::*setter)(V)) {
+    return [setter](T& component, const nlohmann::json& json, FieldContext& context) {
+        std::decay_t<V> value{};
+        FieldCodec<std::decay_t<V>>::Read(json, value, context);
+        try {
+            (component.*setter)(value);
+        } catch (const std::invalid_argument& error) {
+            context.Fail(error.what());
+        }
+    };
+}
+
+// An enum field whose number must name one of its values, first to last.
+template <class T, class E>
+auto EnumUpTo(E T::*member, E last) {
+    return [member, last](T& component, const nlohmann::json& json, FieldContext& context) {
+        int raw = 0;
+        FieldCodec<int>::Read(json, raw, context);
+        if (raw < 0 || raw > static_cast<int>(last)) {
+            context.Fail("enum value " + json.dump() + " out of range 0.." +
+                         std::to_string(static_cast<int>(last)));
+        }
+        component.*member = static_cast<E>(raw);
+    };
+}
+
+// A base class's member seen as a member of T, which the builder takes.
+template <class T, class M, class Base>
+M T::*Inherited(M Base::*member) {
+    return member;
+}
+
+template <class T>
+void GraphicFields(ComponentTypeBuilder<T>& type) {
+    type.Field("color", Inherited<T>(&T::m_color))
+        .Field("raycastTarget", Inherited<T>(&T::m_raycastTarget));
+}
+
+// The fields of a text element, for Text and the types derived from it.
+template <class T>
+void TextFields(ComponentTypeBuilder<T>& type) {
+    GraphicFields(type);
+    type.Field("text", Inherited<T>(&Text::m_text))
+        .Field("font", Inherited<T>(&Text::m_font))
+        .Field("fontSize", Inherited<T>(&Text::m_fontSize))
+        .Field("alignment", EnumUpTo(&Text::m_alignment, TextAnchor::LowerRight))
+        .Field("horizontalOverflow",
+               EnumUpTo(&Text::m_horizontalOverflow, HorizontalWrapMode::Overflow))
+        .Field("verticalOverflow", EnumUpTo(&Text::m_verticalOverflow, VerticalWrapMode::Overflow))
+        .Field("resizeTextForBestFit", Inherited<T>(&Text::m_resizeTextForBestFit))
+        .Field("resizeTextMinSize", Inherited<T>(&Text::m_resizeTextMinSize))
+        .Field("resizeTextMaxSize", Inherited<T>(&Text::m_resizeTextMaxSize))
+        .Field("supportRichText", Inherited<T>(&Text::m_supportRichText))
+        .Field("lineSpacing", Inherited<T>(&Text::m_lineSpacing));
+}
+
+}  // namespace engine

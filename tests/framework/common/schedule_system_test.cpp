@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <any>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "framework/common/ScheduleSystem.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+
+namespace {
+
+class ScheduleSystemTest : public ::testing::Test {
+  protected:
+    // Records each call's argument.
+    std::function<void(const std::any&)> Record() {
+        return [this](const std::any& arg) { calls.push_back(std::any_cast<std::string>(arg)); };
+    }
+
+    engine::Engine engine;
+    std::vector<std::string> calls;
+};
+
+}  // namespace
+
+TEST_F(ScheduleSystemTest, CreatesItsManagerAndNumbersTasksFromOne) {
+    EXPECT_EQ(ScheduleSystem::HandScheduleTask(Record(), std::string("a"), false, 1), 1);
+    EXPECT_EQ(ScheduleSystem::HandScheduleTask(Record(), std::string("b"), true, 1), 2);
+    EXPECT_EQ(ScheduleSystem::Instance()->gameObject().name(), "ScheduleSystem");
+    EXPECT_EQ(&ScheduleSystem::Instance()->gameObject().scene(), &engine.dontDestroyOnLoadScene());
+    EXPECT_EQ(ScheduleSystem::Instance()->m_TaskList.size(), 1u);
+    EXPECT_EQ(ScheduleSystem::Instance()->m_IgnoreTimeTaskList.size(), 1u);
+}
+
+TEST_F(ScheduleSystemTest, GameTimeStopsWithTheTimeScaleRealTimeDoesNot) {
+    ScheduleSystem::HandScheduleTask(Record(), std::string("game"), false, 2);
+    ScheduleSystem::HandScheduleTask(Record(), std::string("real"), true, 2);
+    engine.SetTimeScale(0);
+    for (int i = 0; i < 4; ++i) {
+        engine.Step(0.5);
+    }
+    EXPECT_TRUE(calls.empty());  // exactly 2 seconds is not past the due time
+    engine.Step(0.01);
+    EXPECT_EQ(calls, std::vector<std::string>{"real"});
+    for (int i = 0; i < 10; ++i) {
+        engine.Step(1);
+    }
+    EXPECT_EQ(calls, std::vector<std::string>{"real"});
+    engine.SetTimeScale(1);
+    engine.Step(2.5);
+    EXPECT_EQ(calls, (std::vector<std::string>{"real", "game"}));
+}
+
+TEST_F(ScheduleSystemTest, ZeroDelayRunsOnTheNextFrameThatAdvancesTime) {
+    ScheduleSystem::Instance();
+    engine.Step(0.1);
+    ScheduleSystem::HandScheduleTask(Record(), std::string("now"), false, 0);
+    EXPECT_TRUE(calls.empty());
+    engine.SetTimeScale(0);
+    engine.Step(0.1);
+    EXPECT_TRUE(calls.empty());
+    engine.SetTimeScale(1);
+    engine.Step(0.1);
+    EXPECT_EQ(calls, std::vector<std::string>{"now"});
+}
+
+TEST_F(ScheduleSystemTest, DueTasksRunOnePerListPerFrameInSchedulingOrder) {
+    ScheduleSystem::HandScheduleTask(Record(), std::string("g1 late"), false, 0.5f);
+    ScheduleSystem::HandScheduleTask(Record(), std::string("g2 early"), false, 0.1f);
+    ScheduleSystem::HandScheduleTask(Record(), std::string("r1"), true, 0.2f);
+    ScheduleSystem::HandScheduleTask(Record(), std::string("g3"), false, 0.3f);
+    ScheduleSystem::HandScheduleTask(Record(), std::string("r2"), true, 0.2f);
+    engine.Step(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"r1", "g1 late"}));
+    engine.Step(0.01);
+    EXPECT_EQ(calls, (std::vector<std::string>{"r1", "g1 late", "r2", "g2 early"}));
+    engine.Step(0.01);
+    EXPECT_EQ(calls, (std::vector<std::string>{"r1", "g1 late", "r2", "g2 early", "g3"}));
+}
+
+TEST_F(ScheduleSystemTest, RecordsGoBackToThePoolAndAreReused) {
+    ScheduleSystem::HandScheduleTask(nullptr, {}, false, 0);  // no action: pooled silently
+    engine.Step(0.1);
+    ScheduleSystem& system = *ScheduleSystem::Instance();
+    ASSERT_EQ(system.m_PoolList.size(), 1u);
+    const std::shared_ptr<ScheduleTask> pooled = system.m_PoolList.front();
+    EXPECT_EQ(pooled->ID, -1);
+    EXPECT_FALSE(pooled->m_Start);
+    EXPECT_TRUE(system.m_TaskList.empty());
+
+    EXPECT_EQ(ScheduleSystem::HandScheduleTask(Record(), std::string("again"), true, 1), 2);
+    EXPECT_TRUE(system.m_PoolList.empty());
+    ASSERT_EQ(system.m_IgnoreTimeTaskList.size(), 1u);
+    EXPECT_EQ(system.m_IgnoreTimeTaskList.front(), pooled);
+    EXPECT_EQ(pooled->ID, 2);
+    EXPECT_TRUE(pooled->m_IgnoreTimeScale);
+    EXPECT_FLOAT_EQ(pooled->m_CreateTime, 0.1f);
+    EXPECT_FLOAT_EQ(pooled->m_HandleTime, 1.1f);
+}
+
+TEST_F(ScheduleSystemTest, AFailingActionRunsAgainAndActionsMayScheduleMore) {
+    int attempts = 0;
+    ScheduleSystem::HandScheduleTask(
+        [&](const std::any&) {
+            if (++attempts < 3) {
+                throw std::runtime_error("not yet");
+            }
+            ScheduleSystem::HandScheduleTask(Record(), std::string("follow-up"), false, 0);
+        },
+        {}, false, 0);
+    engine::ScopedLogCapture log;
+    engine.Step(0.1);
+    engine.Step(0.1);
+    EXPECT_EQ(attempts, 2);
+    EXPECT_TRUE(log.Contains("not yet"));
+    EXPECT_EQ(ScheduleSystem::Instance()->m_TaskList.size(), 1u);
+    engine.Step(0.1);
+    EXPECT_EQ(attempts, 3);
+    EXPECT_TRUE(calls.empty());  // the follow-up waits for the next walk
+    engine.Step(0.1);
+    EXPECT_EQ(calls, std::vector<std::string>{"follow-up"});
+}

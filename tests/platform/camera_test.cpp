@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "platform/engine.h"
+#include "support/expect_vector.h"
+
+TEST(CameraTest, ProjectsWorldPointsOntoTheScreen) {
+    engine::Engine engine;
+    auto camera = engine::GameObject::Create("camera")->AddComponent<engine::Camera>();
+    camera->SetPixelSize(200, 100);
+    camera->fieldOfView = 90;  // the view's half height equals the distance
+    // At distance 10 the view spans y in [-10, 10] and x in [-20, 20].
+    ExpectVectorNear(camera->WorldToScreenPoint({0, 0, 10}), {100, 50, 10}, 1e-2f);
+    ExpectVectorNear(camera->WorldToScreenPoint({20, 10, 10}), {200, 100, 10}, 1e-2f);
+    ExpectVectorNear(camera->WorldToScreenPoint({-10, -5, 10}), {50, 25, 10}, 1e-2f);
+    ExpectVectorNear(camera->WorldToScreenPoint({0, 0, -4}), {100, 50, -4}, 1e-2f);
+
+    // Turned to look along +x from (0, 0, -5), scaled: scale does not change the view.
+    camera->transform().SetPosition({0, 0, -5});
+    camera->transform().SetEulerAngles({0, 90, 0});
+    camera->transform().SetLocalScale({3, 3, 3});
+    ExpectVectorNear(camera->WorldToScreenPoint({10, 0, -5}), {100, 50, 10}, 1e-2f);
+    // Left-handed: world -z is to the camera's right.
+    ExpectVectorNear(camera->WorldToScreenPoint({10, 0, -15}), {150, 50, 10}, 1e-2f);
+
+    camera->orthographic = true;
+    camera->orthographicSize = 2;
+    ExpectVectorNear(camera->WorldToScreenPoint({30, 1, -5}), {100, 75, 30}, 1e-2f);
+    EXPECT_THROW(camera->SetPixelSize(0, 10), std::invalid_argument);
+}

@@ -1,0 +1,151 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/render.h"
+#include "support/ui_fixture.h"
+
+namespace engine::testing {
+namespace {
+
+std::filesystem::path PictureFolder() {
+    const char* root = std::getenv("RF_TEST_TMP");
+    std::filesystem::path folder =
+        std::filesystem::path(root != nullptr ? root : "/tmp") / "ui_render";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+bool Near(const Color& a, const Color& b, float tolerance = 0.02f) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
+}
+
+class UiRender : public UiTest {
+  protected:
+    UiRender() { events.SetScreenSize(640, 480); }
+
+    // Renders, writes the picture (left for a look when a test fails) and reads it back.
+    RgbaImage Picture(const std::string& name) {
+        const auto path = PictureFolder() / (name + ".png");
+        WritePng(UiRenderer(engine).Render(), path);
+        return ReadPng(path);
+    }
+    // A pixel by screen coordinates with y up from the bottom, as the UI counts them.
+    static Color Pixel(const RgbaImage& picture, int x, int y) {
+        return picture.At(x, picture.height - 1 - y);
+    }
+
+    const Color grey{0.25f, 0.25f, 0.25f, 1};
+    const Color red{1, 0, 0, 1};
+    const Color green{0, 1, 0, 1};
+};
+
+TEST_F(UiRender, APanelWithABarATextAndAMaskedChild) {
+    auto panel = Box("Panel", {20, 20, 600, 440});
+    panel->SetColor(grey);
+    auto bar = Box("Bar", panel->gameObject(), {50, 350, 400, 30});
+    bar->SetColor(red);
+    bar->SetFillAmount(0.5f);
+    auto label = Box<Text>("Label", panel->gameObject(), {50, 200, 300, 100});
+    label->SetText("Hello");
+    label->SetFontSize(40);
+    auto mask = Box("Mask", panel->gameObject(), {400, 50, 150, 100});
+    mask->SetColor(grey);
+    mask->gameObject().AddComponent<RectMask2D>();
+    Box("Big", mask->gameObject(), {-50, -50, 300, 300})->SetColor(green);
+
+    const RgbaImage picture = Picture("panel");
+    ASSERT_EQ(picture.width, 640);
+    ASSERT_EQ(picture.height, 480);
+    // The bar: half of 400 from its left edge at 20 + 50.
+    int barWidth = 0;
+    for (int x = 0; x < 640; ++x) {
+        barWidth += Near(Pixel(picture, x, 385), red) ? 1 : 0;
+    }
+    EXPECT_EQ(barWidth, 200);
+    EXPECT_TRUE(Near(Pixel(picture, 70, 385), red));
+    EXPECT_TRUE(Near(Pixel(picture, 269, 385), red));
+    EXPECT_TRUE(Near(Pixel(picture, 270, 385), grey));
+    EXPECT_TRUE(Near(Pixel(picture, 10, 10), {0, 0, 0, 1}));  // outside the panel
+
+    // Text ink: bright pixels inside the label's rectangle, none around it.
+    const Rect labelRect{70, 220, 300, 100};
+    int inkInside = 0;
+    int inkOutside = 0;
+    for (int y = 200; y < 340; ++y) {
+        for (int x = 40; x < 400; ++x) {
+            const bool ink = Pixel(picture, x, y).r > 0.6f && Pixel(picture, x, y).g > 0.6f;
+            (labelRect.Contains({x + 0.5f, y + 0.5f}) ? inkInside : inkOutside) += ink ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inkInside, 300);
+    EXPECT_EQ(inkOutside, 0);
+
+    // The big child shows only inside the mask at 420..570, 70..170.
+    EXPECT_TRUE(Near(Pixel(picture, 420, 70), green));
+    EXPECT_TRUE(Near(Pixel(picture, 569, 169), green));
+    for (const auto& [x, y] : {std::pair{419, 100}, {570, 100}, {500, 69}, {500, 170}, {390, 40}}) {
+        EXPECT_TRUE(Near(Pixel(picture, x, y), grey)) << x << "," << y;
+    }
+}
+
+TEST_F(UiRender, SortingOrderGroupAlphaAndSprites) {
+    // A second canvas made later but sorted below the first.
+    auto below = GameObject::Create("Below", nullptr, TransformKind::Rect);
+    below->AddComponent<Canvas>()->SetSortingOrder(-1);
+    Box("Red", *below, {0, 0, 100, 100})->SetColor(red);
+    Box("Green", {50, 0, 100, 100})->SetColor(green);
+    auto faded = Box("Faded", {200, 0, 100, 100});
+    faded->gameObject().AddComponent<CanvasGroup>()->SetAlpha(0.5f);
+
+    // A sprite from the 2 x 2 texture's right column: red over blue.
+    RgbaImage texture(2, 2, {0, 0, 0, 1});
+    texture.pixels = {0, 0, 0, 255, 255, 0, 0,   255,  //
+                      0, 0, 0, 255, 0,   0, 255, 255};
+    auto atlas = SpriteAtlas::Decode("atlas", EncodePng(texture), {{"column", {1, 0, 1, 2}}});
+    auto sprite = Box("Sprite", {400, 0, 40, 40});
+    sprite->SetSprite(atlas->GetSprite("column"));
+
+    // A square turned 45 degrees about its centre (550, 100): a diamond.
+    auto diamond = Box("Diamond", {500, 50, 100, 100});
+    diamond->SetColor(red);
+    diamond->rectTransform().SetPivot({0.5f, 0.5f});
+    diamond->rectTransform().SetAnchoredPosition({550, 100});
+    diamond->rectTransform().SetLocalEulerAngles({0, 0, 45});
+
+    const RgbaImage picture = Picture("order");
+    EXPECT_TRUE(Near(Pixel(picture, 550, 100), red));
+    EXPECT_TRUE(Near(Pixel(picture, 550, 165), red));          // a tip, beyond the unturned square
+    EXPECT_TRUE(Near(Pixel(picture, 505, 55), {0, 0, 0, 1}));  // a corner of the unturned square
+    EXPECT_TRUE(Near(Pixel(picture, 25, 50), red));
+    EXPECT_TRUE(Near(Pixel(picture, 75, 50), green));  // the higher canvas wins the overlap
+    EXPECT_TRUE(Near(Pixel(picture, 250, 50), {0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_TRUE(Near(Pixel(picture, 420, 30), red));
+    EXPECT_TRUE(Near(Pixel(picture, 420, 10), {0, 0, 1, 1}));
+
+    // Without its atlas the sprite is gone, and the image falls back to its colour.
+    atlas.reset();
+    EXPECT_TRUE(Near(Pixel(Picture("no-atlas"), 420, 30), {1, 1, 1, 1}));
+}
+
+TEST(Png, AFailedWriteLeavesNoFileAndABadFileIsRefused) {
+    const auto folder = PictureFolder();
+    const auto missing = folder / "no-such-folder" / "x.png";
+    EXPECT_THROW(WritePng(RgbaImage(4, 4, {1, 0, 0, 1}), missing), std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+
+    const auto notPng = folder / "not.png";
+    std::ofstream(notPng) << "hello";
+    EXPECT_THROW(ReadPng(notPng), std::runtime_error);
+
+    const auto good = folder / "tiny.png";
+    WritePng(RgbaImage(3, 2, {0, 0, 1, 1}), good);
+    const RgbaImage back = ReadPng(good);
+    EXPECT_EQ(back.width, 3);
+    EXPECT_EQ(back.At(2, 1), (Color{0, 0, 1, 1}));
+    EXPECT_THROW(back.At(3, 0), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace engine::testing
