@@ -52,7 +52,14 @@ struct BodySink::Digest {
         std::unique_lock lock(mutex);
         // Back-pressure: a hash that falls behind holds the writer instead of growing memory.
         drained.wait(lock, [&] { return queued < kMostQueued; });
-        chunks.emplace_back(static_cast<const char*>(data), size);
+        // Buffers are reused: fresh large allocations would cost a page fault per page.
+        std::string chunk;
+        if (!spare.empty()) {
+            chunk = std::move(spare.back());
+            spare.pop_back();
+        }
+        chunk.assign(static_cast<const char*>(data), size);
+        chunks.push_back(std::move(chunk));
         queued += size;
         ready.notify_one();
     }
@@ -75,6 +82,7 @@ struct BodySink::Digest {
                 EVP_DigestUpdate(context, chunk.data(), chunk.size());
                 lock.lock();
                 queued -= chunk.size();
+                spare.push_back(std::move(chunk));
                 drained.notify_one();
             }
         });
@@ -113,6 +121,7 @@ struct BodySink::Digest {
     std::condition_variable ready;
     std::condition_variable drained;
     std::deque<std::string> chunks;
+    std::vector<std::string> spare;
     std::size_t queued = 0;
     bool closed = false;
 };
