@@ -74,8 +74,10 @@ class ComponentType {
 template <class T>
 class ComponentTypeBuilder {
   public:
-    template <class Member>
-    ComponentTypeBuilder& Field(std::string name, Member T::*member) {
+    // The member may be declared in a base class of T.
+    template <class Member, class Owner>
+    requires std::is_base_of_v<Owner, T> ComponentTypeBuilder& Field(std::string name,
+                                                                     Member Owner::*member) {
         type_->fields_[std::move(name)] =
             [member](Component& component, const nlohmann::json& value, FieldContext& context) {
                 FieldCodec<Member>::Read(value, static_cast<T&>(component).*member, context);

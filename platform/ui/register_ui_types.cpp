@@ -30,8 +30,7 @@ void RegisterUiTypes() {
     auto text = registry.Register<Text>("Text");
     TextFields(text);
 
-    registry.Register<Button>("Button").Field("interactable",
-                                              Inherited<Button>(&Button::m_interactable));
+    registry.Register<Button>("Button").Field("interactable", &Button::m_interactable);
     registry.Register<InputField>("InputField")
         .Field("text", &InputField::m_text)
         .Field("textComponent", &InputField::m_textComponent)

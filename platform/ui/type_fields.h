@@ -38,34 +38,27 @@ auto EnumUpTo(E T::*member, E last) {
     };
 }
 
-// A base class's member seen as a member of T, which the builder takes.
-template <class T, class M, class Base>
-M T::*Inherited(M Base::*member) {
-    return member;
-}
-
 template <class T>
 void GraphicFields(ComponentTypeBuilder<T>& type) {
-    type.Field("color", Inherited<T>(&T::m_color))
-        .Field("raycastTarget", Inherited<T>(&T::m_raycastTarget));
+    type.Field("color", &T::m_color).Field("raycastTarget", &T::m_raycastTarget);
 }
 
 // The fields of a text element, for Text and the types derived from it.
 template <class T>
 void TextFields(ComponentTypeBuilder<T>& type) {
     GraphicFields(type);
-    type.Field("text", Inherited<T>(&Text::m_text))
-        .Field("font", Inherited<T>(&Text::m_font))
-        .Field("fontSize", Inherited<T>(&Text::m_fontSize))
+    type.Field("text", &Text::m_text)
+        .Field("font", &Text::m_font)
+        .Field("fontSize", &Text::m_fontSize)
         .Field("alignment", EnumUpTo(&Text::m_alignment, TextAnchor::LowerRight))
         .Field("horizontalOverflow",
                EnumUpTo(&Text::m_horizontalOverflow, HorizontalWrapMode::Overflow))
         .Field("verticalOverflow", EnumUpTo(&Text::m_verticalOverflow, VerticalWrapMode::Overflow))
-        .Field("resizeTextForBestFit", Inherited<T>(&Text::m_resizeTextForBestFit))
-        .Field("resizeTextMinSize", Inherited<T>(&Text::m_resizeTextMinSize))
-        .Field("resizeTextMaxSize", Inherited<T>(&Text::m_resizeTextMaxSize))
-        .Field("supportRichText", Inherited<T>(&Text::m_supportRichText))
-        .Field("lineSpacing", Inherited<T>(&Text::m_lineSpacing));
+        .Field("resizeTextForBestFit", &Text::m_resizeTextForBestFit)
+        .Field("resizeTextMinSize", &Text::m_resizeTextMinSize)
+        .Field("resizeTextMaxSize", &Text::m_resizeTextMaxSize)
+        .Field("supportRichText", &Text::m_supportRichText)
+        .Field("lineSpacing", &Text::m_lineSpacing);
 }
 
 }  // namespace engine

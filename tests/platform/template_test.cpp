@@ -279,3 +279,20 @@ TEST_F(SceneLoadTest, AsyncLoadOfABadDescriptionReportsAnErrorAndChangesNothing)
     EXPECT_TRUE(capture.Contains("Nope"));
     EXPECT_TRUE(old);
 }
+
+namespace {
+
+class Base : public engine::Behaviour {
+  public:
+    int shared = 0;
+};
+class Derived : public Base {};
+
+}  // namespace
+
+TEST_F(TemplateTest, FieldsMayBeDeclaredInABaseClass) {
+    engine::TypeRegistry::Instance().Register<Derived>("Derived").Field("shared", &Derived::shared);
+    auto source = engine::Template::Parse(
+        "d", R"({"name": "D", "components": [{"type": "Derived", "fields": {"shared": 7}}]})");
+    EXPECT_EQ(engine::Instantiate(*source)->GetComponent<Derived>()->shared, 7);
+}

@@ -154,6 +154,41 @@ TEST_F(UiText, ChineseFallsBackAndMissingCharactersAreLoggedOnceAndSkipped) {
     EXPECT_EQ(log.Count("U+F0123"), 1u);
 }
 
+TEST_F(UiText, DegenerateSettingsAndBytesLayOutWithoutHarm) {
+    struct Case {
+        const char* what;
+        std::string text;
+        Vector2 size;
+        int fontSize;
+        float lineSpacing;
+        std::size_t quads;  // expected count
+    };
+    const Case cases[] = {
+        {"no room", "abc", {0, 0}, 20, 1, 0},
+        {"negative room", "abc", {-50, -50}, 20, 1, 0},
+        {"font size 0", "abc", {300, 100}, 0, 1, 0},
+        {"font size beyond the largest", "a", {5000, 5000}, 100000, 1, 1},
+        {"no line spacing", "a\nb\nc", {300, 100}, 20, 0, 5},
+        {"broken bytes",
+         "a\xFF\xC3"
+         "b",
+         {300, 100},
+         20,
+         1,
+         4},
+        {"only line breaks", "\n\n", {300, 100}, 20, 1, 2},
+        {"blanks only", "   \t", {300, 100}, 20, 1, 0},
+    };
+    for (const Case& c : cases) {
+        auto label = Label(c.text, {0, 0, 10, 10}, c.fontSize);
+        label->rectTransform().SetSizeDelta(c.size);
+        label->m_lineSpacing = c.lineSpacing;
+        EXPECT_EQ(label->layout().quads.size(), c.quads) << c.what;
+        EXPECT_EQ(label->layout().vertices.size(), 4 * c.quads) << c.what;
+        DestroyImmediate(label->gameObject());
+    }
+}
+
 TEST(HtmlColor, NamesAndHexForms) {
     struct Case {
         const char* text;

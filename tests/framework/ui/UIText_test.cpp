@@ -91,6 +91,14 @@ TEST_F(UITextTest, PlainTextTagsDoNotShiftTheLinkAndBadMarkupStaysText) {
     EXPECT_THAT(taps, testing::ElementsAre("Go__X"));
     engine::DestroyImmediate(tagged->gameObject());
 
+    // A nested link is not a link inside a link: the outer one ends at the first "/>".
+    auto nested = Label("<a=Open&<b=X&Y/>/>");
+    ASSERT_EQ(nested->hrefInfos().size(), 1u);
+    EXPECT_EQ(nested->hrefInfos()[0].methodName, "Open");
+    EXPECT_EQ(nested->hrefInfos()[0].content, "<b=X&Y");
+    EXPECT_EQ(nested->outputText(), "<color=#0000FF><b=X&Y</color>/>");
+    engine::DestroyImmediate(nested->gameObject());
+
     const std::string runaway = "<a=" + std::string(20000, '#') + "&";
     for (const std::string& text :
          {std::string("no links here"), std::string("<a=Open#5&Shop"), runaway}) {
