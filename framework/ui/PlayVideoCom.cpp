@@ -7,21 +7,19 @@
 
 namespace {
 
-const bool kRegistered = [] {
+constexpr const char* kPlayedKey = "Guide_PlayVideo";
+
+}  // namespace
+
+void PlayVideoCom::RegisterType() {
     engine::TypeRegistry::Instance()
         .Register<PlayVideoCom>("PlayVideoCom")
         .Field("videoPlayer", &PlayVideoCom::videoPlayer)
         .Field("LoginBG", &PlayVideoCom::LoginBG)
         .Field("m_VideoLength", &PlayVideoCom::m_VideoLength);
-    return true;
-}();
-
-constexpr const char* kPlayedKey = "Guide_PlayVideo";
-
-}  // namespace
+}
 
 void PlayVideoCom::ShowVideo() {
-    (void)kRegistered;
     m_VideoLength = 10.0f;
     if (engine::Settings::GetString(kPlayedKey, "false") == "true") {
         m_VideoLength = 0.0f;

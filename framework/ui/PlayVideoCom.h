@@ -7,6 +7,7 @@
 
 class PlayVideoCom : public engine::Behaviour {
   public:
+    static void RegisterType();
     engine::Ref<engine::VideoPlayer> videoPlayer;
     engine::Ref<engine::GameObject> LoginBG;
     float m_VideoLength = 10.0f;

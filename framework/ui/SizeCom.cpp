@@ -3,17 +3,11 @@
 #include "platform/device.h"
 #include "platform/template.h"
 
-namespace {
-
-const bool kRegistered = [] {
+void SizeCom::RegisterType() {
     engine::TypeRegistry::Instance().Register<SizeCom>("SizeCom");
-    return true;
-}();
-
-}  // namespace
+}
 
 void SizeCom::PortraitScreen() {
-    (void)kRegistered;
     const auto h = static_cast<float>(engine::Device::screenHeight());
     const auto w = static_cast<float>(engine::Device::screenWidth());
     constexpr float c = 1.7777778f;

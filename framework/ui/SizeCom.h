@@ -6,6 +6,7 @@
 
 class SizeCom : public engine::Behaviour {
   public:
+    static void RegisterType();
     void PortraitScreen();
     void LandScreen() {}
 
