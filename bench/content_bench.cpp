@@ -47,6 +47,9 @@ double MedianOf(std::vector<double> times) {
 // touch both alike.
 std::pair<double, double> Compare(int runs, const std::function<void()>& subject,
                                   const std::function<void()>& peer) {
+    // One untimed round first, so that caches and the allocator are warm for both.
+    subject();
+    peer();
     std::vector<double> subjects;
     std::vector<double> peers;
     for (int i = 0; i < runs; ++i) {
@@ -140,7 +143,7 @@ void BundleAgainstRawRead(const fs::path& folder) {
 
     std::size_t taken = 0;
     std::size_t read = 0;
-    constexpr int kRuns = 21;
+    constexpr int kRuns = 51;
     auto [load, raw] = Compare(
         kRuns,
         [&] {
@@ -151,7 +154,7 @@ void BundleAgainstRawRead(const fs::path& folder) {
         },
         [&] { read += ReadRaw(bundle).size(); });
     std::printf("bundle of %.1f MB, %zu assets\n", double(fs::file_size(bundle)) / (1 << 20),
-                taken / kRuns);
+                taken / (kRuns + 1));
     Report("16 MB bundle load and take all, against a raw read", load, raw, 1.3);
 }
 

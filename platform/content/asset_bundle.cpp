@@ -152,10 +152,23 @@ std::unique_ptr<AssetBundle> AssetBundle::Load(const MappedZip& archive) {
         throw ContentError(file + ": manifest.json has no \"assets\" list");
     }
 
+    const json& items = manifest["assets"];
+
+    // Checksums and inflation, the bulk of the work, run for all entries at once; the checks
+    // below still meet them, and fail, in manifest order.
+    std::vector<std::string> entries;
+    for (const json& item : items) {
+        const auto entry = item.is_object() ? item.find("entry") : item.end();
+        if (entry != item.end() && entry->is_string()) {
+            entries.push_back(entry->get<std::string>());
+        }
+    }
+    const auto taken = archive.ReadEach(entries);
+
     std::unique_ptr<AssetBundle> bundle(new AssetBundle());
     bundle->path_ = file;
     bundle->assets_ = std::make_shared<AssetMap>();
-    for (const json& item : manifest["assets"]) {
+    for (const json& item : items) {
         if (!item.is_object() || !item.contains("name") || !item["name"].is_string() ||
             !item.contains("type") || !item["type"].is_string() || !item.contains("entry") ||
             !item["entry"].is_string()) {
@@ -173,7 +186,11 @@ std::unique_ptr<AssetBundle> AssetBundle::Load(const MappedZip& archive) {
         if (!archive.Has(entry)) {
             throw ContentError(where + ": missing entry " + entry);
         }
-        auto asset = DecodeAsset(item, name, archive.Read(entry), bundle->assets_, where);
+        const MappedZip::Taken& bytes = taken.find(entry)->second;
+        if (bytes.error) {
+            std::rethrow_exception(bytes.error);
+        }
+        auto asset = DecodeAsset(item, name, bytes.bytes, bundle->assets_, where);
         if (dynamic_cast<SceneAsset*>(asset.get()) != nullptr) {
             bundle->sceneNames_.push_back(name);
         }

@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "platform/content/zip_archive.h"
 
@@ -34,6 +37,10 @@ std::uint16_t Read16(std::string_view bytes, std::size_t at) {
                                       (static_cast<std::uint8_t>(bytes[at + 1]) << 8));
 }
 
+// Below this many bytes per thread, starting one costs more than it saves.
+constexpr std::uint64_t kBytesPerWorker = 2u << 20;
+constexpr unsigned kMostWorkers = 4;
+
 struct Mapping {
     void* address = MAP_FAILED;
     std::size_t size = 0;
@@ -58,8 +65,12 @@ MappedZip MappedZip::Open(const std::filesystem::path& path) {
     auto mapping = std::make_shared<Mapping>();
     mapping->size = static_cast<std::size_t>(info.st_size);
     if (mapping->size > 0) {
-        mapping->address =
-            ::mmap(nullptr, mapping->size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        // Pages are faulted in as the checksums reach them, many at a time with sequential
+        // read-ahead; populating the whole mapping up front costs more than it saves.
+        mapping->address = ::mmap(nullptr, mapping->size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapping->address != MAP_FAILED) {
+            ::madvise(mapping->address, mapping->size, MADV_SEQUENTIAL);
+        }
     }
     ::close(fd);
     if (mapping->address == MAP_FAILED) {
@@ -180,6 +191,49 @@ SharedBytes MappedZip::Read(std::string_view name) const {
         throw damaged();
     }
     return result;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+std::map<std::string, MappedZip::Taken, std::less<>> MappedZip::ReadEach(
+    const std::vector<std::string>& names) const {
+    std::map<std::string, Taken, std::less<>> taken;
+    std::vector<std::pair<const std::string, Taken>*> work;
+    std::uint64_t total = 0;
+    for (const std::string& name : names) {
+        auto [slot, added] = taken.try_emplace(name);
+        if (added) {
+            work.push_back(&*slot);
+            if (auto found = entries_.find(name); found != entries_.end()) {
+                total += found->second.size;
+            }
+        }
+    }
+    const unsigned workers = static_cast<unsigned>(
+        std::min<std::uint64_t>({total / kBytesPerWorker + 1, kMostWorkers,
+                                 std::max(1u, std::thread::hardware_concurrency())}));
+
+    std::atomic<std::size_t> next{0};
+    auto drain = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < work.size();) {
+            auto& [name, result] = *work[i];
+            try {
+                result.bytes = Read(name);
+            } catch (...) {
+                result.error = std::current_exception();
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned i = 1; i < workers; ++i) {
+            helpers.emplace_back(drain);
+        }
+        drain();
+    }
+    return taken;
 }
 
 }  // namespace engine

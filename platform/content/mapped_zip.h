@@ -4,6 +4,7 @@
 // inflater run at memory speed). Packages, which are read entry by entry, use ZipArchive.
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -32,6 +33,15 @@ class MappedZip {
     // The entry's bytes, checked against its checksum. Throws ContentError when missing or
     // damaged.
     SharedBytes Read(std::string_view name) const;
+
+    // What Read gives for one entry: its bytes, or the error it would throw.
+    struct Taken {
+        SharedBytes bytes;
+        std::exception_ptr error;
+    };
+    // Reads every named entry once, by name; a large total is checked and inflated on a few
+    // worker threads.
+    std::map<std::string, Taken, std::less<>> ReadEach(const std::vector<std::string>& names) const;
 
   private:
     struct Entry {
