@@ -174,15 +174,16 @@ SharedBytes MappedZip::Read(std::string_view name) const {
         if (entry.size > entry.compressedSize * 1032 + 1024) {
             throw damaged();
         }
-        auto inflated = std::make_shared<std::string>(entry.size, '\0');
+        // The inflater writes every byte, so the buffer starts unfilled.
+        auto inflated = std::make_shared_for_overwrite<char[]>(entry.size);
         std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
             libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
         if (libdeflate_deflate_decompress(inflater.get(), packed.data(), packed.size(),
-                                          inflated->data(), inflated->size(),
+                                          inflated.get(), entry.size,
                                           nullptr) != LIBDEFLATE_SUCCESS) {
             throw damaged();
         }
-        result = {inflated, *inflated};
+        result = {inflated, std::string_view(inflated.get(), entry.size)};
     } else {
         throw ContentError("Entry " + std::string(name) + " in " + label_ +
                            " uses an unsupported compression method");
