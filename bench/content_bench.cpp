@@ -143,7 +143,7 @@ void BundleAgainstRawRead(const fs::path& folder) {
 
     std::size_t taken = 0;
     std::size_t read = 0;
-    constexpr int kRuns = 51;
+    constexpr int kRuns = 101;
     auto [load, raw] = Compare(
         kRuns,
         [&] {

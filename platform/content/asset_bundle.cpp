@@ -31,6 +31,16 @@ void CheckComponentTypes(const json& node, const std::string& where) {
     }
 }
 
+// The string member key of an object, or null when it is absent or not a string.
+const std::string* StringMember(const json& item, const char* key) {
+    if (!item.is_object()) {
+        return nullptr;
+    }
+    auto found = item.find(key);
+    return found != item.end() && found->is_string() ? &found->get_ref<const std::string&>()
+                                                     : nullptr;
+}
+
 PixelRect ReadRect(const json& value, const std::string& where) {
     if (!value.is_array() || value.size() != 4) {
         throw ContentError(where + ": a sprite is [x, y, width, height]");
@@ -158,43 +168,40 @@ std::unique_ptr<AssetBundle> AssetBundle::Load(const MappedZip& archive) {
     // below still meet them, and fail, in manifest order.
     std::vector<std::string> entries;
     for (const json& item : items) {
-        const auto entry = item.is_object() ? item.find("entry") : item.end();
-        if (entry != item.end() && entry->is_string()) {
-            entries.push_back(entry->get<std::string>());
-        }
+        const std::string* entry = StringMember(item, "entry");
+        entries.push_back(entry != nullptr ? *entry : std::string());
     }
-    const auto taken = archive.ReadEach(entries);
+    const std::vector<MappedZip::Taken> taken = archive.ReadEach(entries);
 
     std::unique_ptr<AssetBundle> bundle(new AssetBundle());
     bundle->path_ = file;
     bundle->assets_ = std::make_shared<AssetMap>();
-    for (const json& item : items) {
-        if (!item.is_object() || !item.contains("name") || !item["name"].is_string() ||
-            !item.contains("type") || !item["type"].is_string() || !item.contains("entry") ||
-            !item["entry"].is_string()) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const json& item = items[i];
+        const std::string* name = StringMember(item, "name");
+        if (name == nullptr || StringMember(item, "type") == nullptr ||
+            StringMember(item, "entry") == nullptr) {
             throw ContentError(file + ": every asset needs a \"name\", \"type\" and \"entry\"");
         }
-        const std::string name = item["name"].get<std::string>();
-        const std::string entry = item["entry"].get<std::string>();
-        const std::string where = file + " asset " + name;
-        if (name.empty() || bundle->assets_->count(name) != 0) {
+        const std::string& entry = entries[i];
+        const std::string where = file + " asset " + *name;
+        auto [slot, added] = bundle->assets_->try_emplace(*name);
+        if (name->empty() || !added) {
             throw ContentError(where + ": an asset name must be given once");
         }
         if (!IsSafeEntryName(entry)) {
             throw ContentError(where + ": entry name \"" + entry + "\" leaves its folder");
         }
-        if (!archive.Has(entry)) {
+        if (!taken[i].found) {
             throw ContentError(where + ": missing entry " + entry);
         }
-        const MappedZip::Taken& bytes = taken.find(entry)->second;
-        if (bytes.error) {
-            std::rethrow_exception(bytes.error);
+        if (taken[i].error) {
+            std::rethrow_exception(taken[i].error);
         }
-        auto asset = DecodeAsset(item, name, bytes.bytes, bundle->assets_, where);
-        if (dynamic_cast<SceneAsset*>(asset.get()) != nullptr) {
-            bundle->sceneNames_.push_back(name);
+        slot->second = DecodeAsset(item, *name, taken[i].bytes, bundle->assets_, where);
+        if (dynamic_cast<SceneAsset*>(slot->second.get()) != nullptr) {
+            bundle->sceneNames_.push_back(*name);
         }
-        bundle->assets_->emplace(name, std::move(asset));
     }
     bundle->loaded_ = true;
     bundle->AdmitScenes();

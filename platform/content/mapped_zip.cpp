@@ -152,7 +152,10 @@ SharedBytes MappedZip::Read(std::string_view name) const {
     if (found == entries_.end()) {
         throw ContentError("No entry " + std::string(name) + " in " + label_);
     }
-    const Entry& entry = found->second;
+    return Read(name, found->second);
+}
+
+SharedBytes MappedZip::Read(std::string_view name, const Entry& entry) const {
     auto damaged = [&] {
         return ContentError("Damaged entry " + std::string(name) + " in " + label_);
     };
@@ -198,18 +201,15 @@ SharedBytes MappedZip::Read(std::string_view name) const {
 
 namespace engine {
 
-std::map<std::string, MappedZip::Taken, std::less<>> MappedZip::ReadEach(
-    const std::vector<std::string>& names) const {
-    std::map<std::string, Taken, std::less<>> taken;
-    std::vector<std::pair<const std::string, Taken>*> work;
+std::vector<MappedZip::Taken> MappedZip::ReadEach(const std::vector<std::string>& names) const {
+    std::vector<Taken> taken(names.size());
+    std::vector<std::pair<std::size_t, const Entry*>> work;
     std::uint64_t total = 0;
-    for (const std::string& name : names) {
-        auto [slot, added] = taken.try_emplace(name);
-        if (added) {
-            work.push_back(&*slot);
-            if (auto found = entries_.find(name); found != entries_.end()) {
-                total += found->second.size;
-            }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (auto found = entries_.find(names[i]); found != entries_.end()) {
+            taken[i].found = true;
+            work.emplace_back(i, &found->second);
+            total += found->second.size;
         }
     }
     const unsigned workers = static_cast<unsigned>(
@@ -218,12 +218,12 @@ std::map<std::string, MappedZip::Taken, std::less<>> MappedZip::ReadEach(
 
     std::atomic<std::size_t> next{0};
     auto drain = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < work.size();) {
-            auto& [name, result] = *work[i];
+        for (std::size_t claimed; (claimed = next.fetch_add(1)) < work.size();) {
+            const auto [i, entry] = work[claimed];
             try {
-                result.bytes = Read(name);
+                taken[i].bytes = Read(names[i], *entry);
             } catch (...) {
-                result.error = std::current_exception();
+                taken[i].error = std::current_exception();
             }
         }
     };

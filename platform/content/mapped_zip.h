@@ -36,12 +36,13 @@ class MappedZip {
 
     // What Read gives for one entry: its bytes, or the error it would throw.
     struct Taken {
+        bool found = false;
         SharedBytes bytes;
         std::exception_ptr error;
     };
-    // Reads every named entry once, by name; a large total is checked and inflated on a few
-    // worker threads.
-    std::map<std::string, Taken, std::less<>> ReadEach(const std::vector<std::string>& names) const;
+    // Reads every named entry, each result at its name's place; a large total is checked and
+    // inflated on a few worker threads.
+    std::vector<Taken> ReadEach(const std::vector<std::string>& names) const;
 
   private:
     struct Entry {
@@ -52,6 +53,7 @@ class MappedZip {
         std::uint64_t headerOffset;
     };
     void Index();
+    SharedBytes Read(std::string_view name, const Entry& entry) const;
 
     std::string label_;
     std::shared_ptr<const void> owner_;
