@@ -78,15 +78,18 @@ class RecordingPanel : public UIPanelBase {
     void Note(const std::string& what) { journal.push_back(m_Name + " " + what); }
 };
 
-// A panel template: a full-screen panel with one button named name + "Button".
-inline std::string PanelTemplate(const std::string& name, const std::string& extraFields = "") {
+// A panel template: a full-screen panel with one button named name + "Button", and more panel
+// fields and children when given.
+inline std::string PanelTemplate(const std::string& name, const std::string& extraFields = "",
+                                 const std::string& extraChildren = "") {
     return R"({"name": ")" + name + R"(", "transform": {"kind": "rect", "sizeDelta": [1080, 1920]},
   "components": [{"type": "RecordingPanel", "fields": {"m_Name": ")" +
            name + R"(", "m_Button": {"ref": "btn"})" + extraFields + R"(}}],
   "children": [{"name": ")" +
            name + R"(Button", "id": "btn",
                 "transform": {"kind": "rect", "sizeDelta": [200, 100]},
-                "components": [{"type": "Image"}, {"type": "Button"}]}]})";
+                "components": [{"type": "Image"}, {"type": "Button"}]})" +
+           extraChildren + "]}";
 }
 
 // The panel bundles, built once per test program.
@@ -107,7 +110,10 @@ class PanelContent {
         const std::vector<std::pair<std::string, std::string>> templates = {
             {"shop", PanelTemplate("Shop")},
             {"bag", PanelTemplate("Bag")},
-            {"tip", PanelTemplate("Tip")},
+            {"tip",
+             PanelTemplate("Tip", R"(, "SHOW_ANI": {"ref": "show"}, "HIDE_ANI": {"ref": "hide"})",
+                           R"(, {"name": "ShowAni", "id": "show"},
+                                     {"name": "HideAni", "id": "hide", "active": false})")},
             // No panel component on it.
             {"plain", R"({"name": "Plain", "transform": {"kind": "rect"}})"},
             // A field naming an object the template does not have.
