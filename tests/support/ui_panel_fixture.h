@@ -19,6 +19,7 @@
 #include "platform/template.h"
 #include "platform/ui.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 #include "tools/content_builder/content_builder.h"
 
 namespace test_support {
@@ -137,7 +138,7 @@ class PanelContent {
 };
 
 inline std::string ReadSourceFile(const std::string& relative) {
-    std::ifstream in(std::filesystem::path(RF_SOURCE_DIR) / relative);
+    std::ifstream in(test_paths::SourceDir() / relative);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
