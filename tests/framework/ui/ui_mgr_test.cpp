@@ -268,4 +268,21 @@ TEST_F(UIMgrTest, ClosingEverything) {
     EXPECT_EQ(LivePanels(), 3u);
 }
 
+TEST_F(UIMgrTest, ARootWithoutAContainerIsReportedAndStillServes) {
+    engine::DestroyImmediate(uiRoot);
+    nlohmann::json root = rootTemplate->root();
+    auto& children = root["children"];
+    children.erase(std::ranges::find_if(
+        children, [](const nlohmann::json& child) { return child["name"] == "UIHide"; }));
+    engine::ScopedLogCapture log;
+    uiRoot = engine::Instantiate(engine::Template("UIRoot", root));
+    EXPECT_TRUE(log.Contains("UIMgr: the UI root has no container \"UIHide\""));
+    ASSERT_EQ(&mgr(), uiRoot->GetComponent<UIMgr>().get());
+
+    RecordingPanel& shop = Show("Shop");
+    shop.Close();  // nowhere to hide it: it goes to the top level and waits there
+    EXPECT_EQ(shop.transform().parent(), nullptr);
+    EXPECT_EQ(&Show("Shop"), &shop);
+}
+
 }  // namespace
