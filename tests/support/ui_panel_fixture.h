@@ -110,7 +110,7 @@ class PanelContent {
     content_builder::BuildOutput Build() const {
         const std::vector<std::pair<std::string, std::string>> templates = {
             {"shop", PanelTemplate("Shop")},
-            {"bag", PanelTemplate("Bag")},
+            {"bag", PanelTemplate("Bag", R"(, "m_IndexButton": {"ref": "btn"})")},
             {"tip",
              PanelTemplate("Tip", R"(, "SHOW_ANI": {"ref": "show"}, "HIDE_ANI": {"ref": "hide"})",
                            R"(, {"name": "ShowAni", "id": "show"},

@@ -17,13 +17,14 @@ TEST_F(UIPanelBaseTest, ClicksWaitForTheShowTime) {
     };
     for (const Case& c : {Case{1, 9, false}, Case{1, 19, true}, Case{0, 0, true}}) {
         engine.SetTimeScale(c.timeScale);
-        RecordingPanel& panel = Show("Shop");  // the same instance every time after the first
-        panel.clicks = 0;
+        RecordingPanel& panel = Show("Bag");  // the same instance every time after the first
+        panel.clicks = panel.indexClicks = 0;
         EXPECT_EQ(panel.m_Showing, c.timeScale != 0);
         Frames(c.framesBeforeTap);
-        events.Tap("ShopButton");
+        events.Tap("BagButton");
         Frames(1);  // the tap lands 0.2 s or 0.4 s after the panel became active
         EXPECT_EQ(panel.clicks, c.delivered ? 1 : 0) << c.timeScale << " " << c.framesBeforeTap;
+        EXPECT_EQ(panel.indexClicks, c.delivered ? 7 : 0);  // with the index given at wiring
         Frames(20);
         panel.Close();
     }
