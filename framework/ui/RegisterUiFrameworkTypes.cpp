@@ -1,6 +1,8 @@
 #include "framework/ui/RegisterUiFrameworkTypes.h"
 
+#include "framework/ui/PlayVideoCom.h"
 #include "framework/ui/ScrollViewTool.h"
+#include "framework/ui/SizeCom.h"
 #include "framework/ui/UIMgr.h"
 #include "framework/ui/UIText.h"
 #include "platform/ui.h"
@@ -10,4 +12,6 @@ void RegisterUiFrameworkTypes() {
     UIMgr::RegisterType();
     ScrollViewTool::RegisterType();
     UIText::RegisterType();
+    SizeCom::RegisterType();
+    PlayVideoCom::RegisterType();
 }

@@ -1,12 +1,8 @@
 #include "framework/ui/UIPanelBase.h"
 
+#include "framework/assets/SoundMgr.h"
 #include "framework/ui/UIMgr.h"
 #include "platform/log.h"
-
-#if __has_include("framework/assets/SoundMgr.h")
-#include "framework/assets/SoundMgr.h"
-#define RF_HAS_SOUND_MGR 1
-#endif
 
 void UIPanelBase::Awake() {
     OnAwake();
@@ -132,12 +128,7 @@ void UIPanelBase::RegBtnClick(const engine::Ref<engine::Button>& btn, BUttonClic
 }
 
 void UIPanelBase::PlayButtonAudio(const std::optional<std::string>& audioName) {
-    const std::string name = audioName.value_or(std::string(CommonClickSoundName));
-#ifdef RF_HAS_SOUND_MGR
-    SoundMgr::PlayAudio(name, 1, "wav");
-#else
-    engine::Log::Info("PlayButtonAudio: no sound manager for " + name);
-#endif
+    SoundMgr::PlayAudio(audioName.value_or(std::string(CommonClickSoundName)), 1, "wav");
 }
 
 void UIPanelBase::AddUIEventListener(std::string_view eventName,

@@ -129,6 +129,14 @@ class PanelContent {
                        R"(.bytes", "assets": [{"name": ")" + name +
                        R"(", "type": "template", "source": "templates/)" + name + R"(.json"}]})";
         }
+        // The common click sound.
+        std::filesystem::create_directories(temp_ / "source/audio");
+        std::filesystem::copy_file(
+            test_paths::SourceDir() / "tests/fixtures/content/audio/click.wav",
+            temp_ / "source/audio/click.wav");
+        bundles += R"(,{"file": "DownLoad/AssetBundles/Audio/uibuttonclick.bytes",
+                       "assets": [{"name": "uibuttonclick", "type": "sound",
+                                   "source": "audio/click.wav"}]})";
         temp_.Write("source/content.json", R"({"version": "1.0.0", "bundles": [)" + bundles + "]}");
         return content_builder::Build(temp_ / "source", temp_ / "built");
     }

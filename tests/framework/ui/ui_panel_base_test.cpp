@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "framework/assets/SoundMgr.h"
+#include "platform/log.h"
 #include "support/ui_panel_fixture.h"
 
 namespace {
@@ -83,6 +85,19 @@ TEST_F(UIPanelBaseTest, AHideAnimationKeepsThePanelOpenUntilItCloses) {
     mgr().CloseUI("Tip", false);  // at once, without the animation
     EXPECT_FALSE(mgr().CurrentUI());
     EXPECT_EQ(panel.transform().parent(), mgr().UIHide());
+}
+
+TEST_F(UIPanelBaseTest, TheClickSoundIsTheCommonOneUnlessNamed) {
+    RecordingPanel& panel = Show("Shop");
+    auto& clips = SoundMgr::Instance()->m_SoundAudioClipDic;
+    panel.PlayButtonAudio();
+    ASSERT_TRUE(clips.contains("uibuttonclick"));
+    EXPECT_TRUE(clips.at("uibuttonclick"));
+
+    engine::ScopedLogCapture log;
+    panel.PlayButtonAudio("");  // an empty name is passed on, not replaced
+    EXPECT_TRUE(clips.contains(""));
+    EXPECT_TRUE(log.Contains("路径存在错误"));
 }
 
 }  // namespace
