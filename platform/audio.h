@@ -19,12 +19,15 @@ namespace engine {
 class AudioSource final : public Behaviour {
   public:
     // Serialised fields ("clip", "loop", "playOnAwake", "volume").
+    // Giving a playing source another clip stops the one that played; Play starts the new one.
     Ref<AudioClip> clip;
     bool loop = false;
     bool playOnAwake = true;
     float volume = 1.0f;
 
-    // Plays the clip from the start; a paused source resumes where it was instead.
+    // Plays the clip from the start; a paused source resumes where it was instead (unless its
+    // clip was changed meanwhile). A source that is switched off logs a warning and stays silent,
+    // for one-shots too.
     void Play();
     // Stops the clip and every one-shot.
     void Stop();
@@ -38,7 +41,7 @@ class AudioSource final : public Behaviour {
     bool isPlaying() const;
     bool isPaused() const { return paused_; }
     // Seconds into the current clip.
-    double time() const { return mainPlaying_ ? mainPosition_ : 0.0; }
+    double time() const { return MainSounding() ? mainPosition_ : 0.0; }
     std::size_t oneShotCount() const { return oneShots_.size(); }
 
   protected:
@@ -57,7 +60,11 @@ class AudioSource final : public Behaviour {
     // when out is given.
     void Advance(double seconds, std::vector<float>* out, int rate, std::size_t frames);
 
+    // The clip is still the one the main voice started with.
+    bool MainSounding() const;
+
     bool mainPlaying_ = false;
+    Ref<AudioClip> mainClip_;
     double mainPosition_ = 0;
     bool paused_ = false;
     std::vector<Voice> oneShots_;
@@ -69,7 +76,8 @@ class AudioMixer {
   public:
     static constexpr int kOutputRate = 44100;
 
-    // Starts keeping the mixed output (stereo, kOutputRate).
+    // Starts keeping the mixed output: stereo at the fixed rate kOutputRate, clips of other rates
+    // resampled to their nearest sample.
     static void StartRecording();
     // Writes what was mixed since StartRecording to a 16-bit stereo WAV file, replacing path in
     // one step, and stops recording. Throws std::runtime_error when the file cannot be written.

@@ -157,6 +157,7 @@ class Engine {
     void Resume(RoutineState& state);
     bool IsReady(const WaitCondition& wait) const;
     void RunRoutines();
+    bool ResumeReadyRoutines(bool onlyAwaitingRoutines);
     void Finish(RoutineState& state);
 
     void RunHooks(FramePhase phase);

@@ -3,6 +3,8 @@
 #include <sndfile.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "platform/content/zip_archive.h"
 
@@ -69,6 +71,15 @@ std::unique_ptr<AudioClip> AudioClip::Decode(std::string name, std::string_view 
     }
     return std::make_unique<AudioClip>(std::move(name), info.channels, info.samplerate,
                                        std::move(samples));
+}
+
+std::unique_ptr<AudioClip> AudioClip::Load(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.is_open() || in.bad()) {
+        throw ContentError("Sound file " + file.string() + " cannot be read");
+    }
+    return Decode(file.stem().string(), bytes);
 }
 
 AudioClip::AudioClip(std::string name, int channels, int frequency, std::vector<float> samples)

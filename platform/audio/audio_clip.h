@@ -1,6 +1,7 @@
 #pragma once
 // Decoded sound: interleaved float samples, decoded once with libsndfile.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ class AudioClip final : public Asset {
     // Decodes any format libsndfile reads (WAV, FLAC, Ogg Vorbis...). Throws ContentError naming
     // the clip when the bytes are not a sound.
     static std::unique_ptr<AudioClip> Decode(std::string name, std::string_view bytes);
+    // Decodes a sound file; the clip is named after the file without its extension. Throws
+    // ContentError naming the file when it cannot be read or decoded.
+    static std::unique_ptr<AudioClip> Load(const std::filesystem::path& file);
     AudioClip(std::string name, int channels, int frequency, std::vector<float> samples);
 
     int channels() const { return channels_; }

@@ -1,21 +1,11 @@
 #include <cmath>
 
 #include "platform/audio.h"
-#include "platform/template.h"
+#include "platform/log.h"
 
 namespace engine {
 
 namespace {
-
-const bool kRegistered = [] {
-    TypeRegistry::Instance()
-        .Register<AudioSource>("AudioSource")
-        .Field("clip", &AudioSource::clip)
-        .Field("loop", &AudioSource::loop)
-        .Field("playOnAwake", &AudioSource::playOnAwake)
-        .Field("volume", &AudioSource::volume);
-    return true;
-}();
 
 // Adds frames of clip from position on into the stereo tail of out. Returns false once a
 // non-looping clip has run out.
@@ -44,10 +34,18 @@ void MixInto(const AudioClip& clip, double position, bool loop, float gain, std:
     }
 }
 
+// A source on an object that is switched off (or a disabled source) stays silent.
+bool CanPlay(const AudioSource& source) {
+    if (source.isActiveAndEnabled()) {
+        return true;
+    }
+    Log::Warning("Can not play a disabled audio source \"" + source.gameObject().name() + "\"");
+    return false;
+}
+
 }  // namespace
 
 void AudioSource::Awake() {
-    (void)kRegistered;
     AudioMixer::Join(*this);
     if (playOnAwake && clip) {
         Play();
@@ -65,10 +63,20 @@ void AudioSource::OnDestroy() {
 void AudioSource::Play() {
     if (paused_) {
         UnPause();
+        if (MainSounding() || !clip) {
+            return;  // resumed where it was
+        }
+    }
+    if (!clip || !CanPlay(*this)) {
         return;
     }
-    mainPlaying_ = static_cast<bool>(clip);
+    mainClip_ = clip;
+    mainPlaying_ = true;
     mainPosition_ = 0;
+}
+
+bool AudioSource::MainSounding() const {
+    return mainPlaying_ && mainClip_ && mainClip_ == clip;
 }
 
 void AudioSource::Stop() {
@@ -87,13 +95,13 @@ void AudioSource::UnPause() {
 }
 
 void AudioSource::PlayOneShot(const Ref<AudioClip>& oneShot, float volumeScale) {
-    if (oneShot) {
+    if (oneShot && CanPlay(*this)) {
         oneShots_.push_back(Voice{oneShot, 0, volumeScale});
     }
 }
 
 bool AudioSource::isPlaying() const {
-    return !paused_ && (mainPlaying_ || !oneShots_.empty());
+    return !paused_ && (MainSounding() || !oneShots_.empty());
 }
 
 void AudioSource::Advance(double seconds, std::vector<float>* out, int rate, std::size_t frames) {
@@ -101,8 +109,9 @@ void AudioSource::Advance(double seconds, std::vector<float>* out, int rate, std
         return;
     }
     if (mainPlaying_) {
-        if (!clip) {
+        if (!MainSounding()) {  // the clip was changed or unloaded
             mainPlaying_ = false;
+            mainPosition_ = 0;
         } else {
             if (out != nullptr) {
                 MixInto(*clip, mainPosition_, loop, volume, *out, rate, frames);

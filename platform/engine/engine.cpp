@@ -215,11 +215,7 @@ void Engine::RunHooks(FramePhase phase) {
     for (std::size_t i = 0; i < hooks_.size(); ++i) {
         if (hooks_[i].phase == phase && hooks_[i].hook) {
             auto hook = hooks_[i].hook;  // the hook may add hooks and move the vector
-            try {
-                hook();
-            } catch (const std::exception& error) {
-                Log::Error(std::string("Frame hook threw: ") + error.what());
-            }
+            RunLogged([] { return "Frame hook"; }, hook);
         }
     }
 }
@@ -280,22 +276,14 @@ void Engine::PollOperations() {
         if (operation->isDone()) {
             continue;
         }
-        try {
-            operation->Poll();
-        } catch (const std::exception& error) {
-            Log::Error(std::string("Asynchronous operation threw: ") + error.what());
-        }
+        RunLogged([] { return "Asynchronous operation"; }, [&] { operation->Poll(); });
     }
     std::erase_if(operations_, [](const auto& operation) { return operation->isDone(); });
 }
 
 void Engine::RunPostedTasks() {
     for (auto& task : tasks_->TakeAll()) {
-        try {
-            task();
-        } catch (const std::exception& error) {
-            Log::Error(std::string("Posted task threw: ") + error.what());
-        }
+        RunLogged([] { return "Posted task"; }, task);
     }
 }
 

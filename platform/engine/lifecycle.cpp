@@ -149,6 +149,9 @@ void Engine::DestroyGameObjectNow(GameObject& object) {
 void Engine::DestroyComponentNow(Component& component) {
     RejectTransform(component);
     GameObject& object = component.gameObject();
+    if (object.destroying_) {
+        return;  // it goes with its object, in the object's order
+    }
     if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) {
         DeactivateBehaviour(*behaviour);
         StopRoutinesOf(*behaviour);

@@ -102,15 +102,8 @@ void Engine::Resume(RoutineState& state) {
     state.running = false;
     auto& promise = state.handle.promise();
     if (promise.error) {
-        try {
-            std::rethrow_exception(std::exchange(promise.error, nullptr));
-        } catch (const std::exception& error) {
-            Log::Error("Coroutine of " + DescribeType(typeid(*state.owner)) +
-                       " threw: " + error.what());
-        } catch (...) {
-            Log::Error("Coroutine of " + DescribeType(typeid(*state.owner)) +
-                       " threw an unknown exception");
-        }
+        RunLogged([&] { return "Coroutine of " + DescribeType(typeid(*state.owner)); },
+                  [&] { std::rethrow_exception(std::exchange(promise.error, nullptr)); });
         Finish(state);
         return;
     }
@@ -174,9 +167,23 @@ bool Engine::IsReady(const WaitCondition& wait) const {
 }
 
 void Engine::RunRoutines() {
+    ResumeReadyRoutines(false);
+    // A routine awaiting one that ended later in the pass goes on in the same frame, as the same
+    // code written inline would; each pass resumes a routine at most once.
+    while (ResumeReadyRoutines(true)) {
+    }
+    std::erase_if(routines_, [](const auto& state) { return state->finished; });
+}
+
+bool Engine::ResumeReadyRoutines(bool onlyAwaitingRoutines) {
+    bool resumed = false;
     for (std::size_t i = 0; i < routines_.size(); ++i) {
         auto state = routines_[i];
         if (state->finished || state->stopRequested) {
+            continue;
+        }
+        if (onlyAwaitingRoutines &&
+            state->handle.promise().wait.kind != WaitCondition::Kind::Routine) {
             continue;
         }
         if (state->ownerLifetime.expired()) {
@@ -184,18 +191,17 @@ void Engine::RunRoutines() {
             continue;
         }
         bool ready = false;
-        try {
-            ready = IsReady(state->handle.promise().wait);
-        } catch (const std::exception& error) {
-            Log::Error(std::string("Coroutine wait condition threw: ") + error.what());
+        if (!RunLogged([] { return "Coroutine wait condition"; },
+                       [&] { ready = IsReady(state->handle.promise().wait); })) {
             Finish(*state);
             continue;
         }
         if (ready) {
             Resume(*state);
+            resumed = true;
         }
     }
-    std::erase_if(routines_, [](const auto& state) { return state->finished; });
+    return resumed;
 }
 
 }  // namespace engine

@@ -23,6 +23,10 @@ GameObject::GameObject(Engine& engine, Scene& scene, std::string name, Transform
 GameObject::~GameObject() = default;
 
 Ref<GameObject> GameObject::Create(std::string name, Transform* parent, TransformKind kind) {
+    if (parent != nullptr && (parent->gameObject().destroying_ || !parent->alive())) {
+        throw MissingReferenceError("Cannot create '" + name + "' under the destroyed object '" +
+                                    parent->gameObject().name() + "'");
+    }
     Engine& engine = parent != nullptr ? parent->engine() : Engine::Current();
     Scene& scene = parent != nullptr ? parent->gameObject().scene() : engine.activeScene();
     std::unique_ptr<GameObject> object(new GameObject(engine, scene, std::move(name), kind));
@@ -114,10 +118,17 @@ void GameObject::UpdateActiveInHierarchy() {
         return;
     }
     activeInHierarchy_ = nowActive;
-    // Indexes, not iterators: lifecycle calls may add components or children.
-    for (std::size_t i = 0; i < components_.size(); ++i) {
-        auto* behaviour = dynamic_cast<Behaviour*>(components_[i].get());
-        if (behaviour == nullptr || !behaviour->alive()) {
+    // Lifecycle calls may add, remove or move components and children. Work from lists taken
+    // now: what is removed stays in memory until the frame ends and reads as destroyed, and what
+    // is added has already followed this object's new state.
+    std::vector<Behaviour*> behaviours;
+    for (const auto& component : components_) {
+        if (auto* behaviour = dynamic_cast<Behaviour*>(component.get())) {
+            behaviours.push_back(behaviour);
+        }
+    }
+    for (Behaviour* behaviour : behaviours) {
+        if (!behaviour->alive()) {
             continue;
         }
         if (nowActive) {
@@ -127,8 +138,14 @@ void GameObject::UpdateActiveInHierarchy() {
             engine_->StopRoutinesOf(*behaviour);
         }
     }
-    for (std::size_t i = 0; i < children_.size(); ++i) {
-        children_[i]->UpdateActiveInHierarchy();
+    std::vector<GameObject*> children;
+    for (const auto& child : children_) {
+        children.push_back(child.get());
+    }
+    for (GameObject* child : children) {
+        if (child->alive() && child->parent_ == this) {
+            child->UpdateActiveInHierarchy();
+        }
     }
 }
 

@@ -27,13 +27,15 @@ float Wrap360(float degrees) {
 }  // namespace
 
 Vector3 QuaternionToEuler(const Quaternion& q) {
-    // Inverse of y * x * z: read the rotation matrix's columns.
-    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
-    const float sinX = glm::clamp(-m[2][1], -1.0f, 1.0f);
-    float x = std::asin(sinX);
-    float y;
-    float z;
-    if (std::abs(sinX) < 0.9999f) {
+    // Inverse of y * x * z: read the rotation matrix's columns. In double precision, so that
+    // pitches close to a quarter turn still tell yaw and roll apart.
+    const glm::dmat3 m = glm::mat3_cast(glm::normalize(glm::dquat(q)));
+    const double sinX = -m[2][1];
+    const double cosX = std::hypot(m[2][0], m[2][2]);
+    const double x = std::atan2(sinX, cosX);
+    double y;
+    double z;
+    if (cosX > 1e-6) {
         y = std::atan2(m[2][0], m[2][2]);
         z = std::atan2(m[0][1], m[1][1]);
     } else {
@@ -41,7 +43,10 @@ Vector3 QuaternionToEuler(const Quaternion& q) {
         y = std::atan2(-m[0][2], m[0][0]);
         z = 0;
     }
-    return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
+    auto degrees = [](double radians) {
+        return Wrap360(static_cast<float>(glm::degrees(radians)));
+    };
+    return {degrees(x), degrees(y), degrees(z)};
 }
 
 Rect Rect::Intersect(const Rect& other) const {

@@ -101,6 +101,17 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent == parent()) {
         return;
     }
+    // A dying object takes its whole hierarchy with it; moving in or out of one would leave a
+    // half-destroyed object behind or destroy a live one unannounced.
+    if (self.destroying_ || !self.alive()) {
+        throw MissingReferenceError("Cannot move '" + self.name() +
+                                    "' while it is being destroyed");
+    }
+    if (newParent != nullptr && (newParent->gameObject().destroying_ || !newParent->alive())) {
+        throw MissingReferenceError("Cannot move '" + self.name() + "' under '" +
+                                    newParent->gameObject().name() +
+                                    "' while it is being destroyed");
+    }
     if (newParent != nullptr && newParent->IsChildOf(*this)) {
         throw std::invalid_argument("Cannot make '" + self.name() +
                                     "' a child of its own descendant '" +

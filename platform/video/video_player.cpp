@@ -1,170 +1,193 @@
-extern "C" {
-#include <libavformat/avformat.h>
-}
+#include <cmath>
+#include <string_view>
+#include <utility>
 
-#include <cstring>
-#include <stdexcept>
-
-#include "platform/engine.h"
 #include "platform/http.h"
 #include "platform/log.h"
-#include "platform/template.h"
 #include "platform/video.h"
+#include "platform/video/video_probe.h"
 
 namespace engine {
 
 namespace {
 
-const bool kRegistered = [] {
-    TypeRegistry::Instance()
-        .Register<VideoPlayer>("VideoPlayer")
-        .Field("url", &VideoPlayer::url)
-        .Field("isLooping", &VideoPlayer::isLooping)
-        .Field("playOnAwake", &VideoPlayer::playOnAwake);
-    return true;
-}();
+constexpr std::string_view kFileScheme = "file://";
 
-struct MemoryInput {
-    const std::string* bytes;
-    std::size_t at = 0;
-};
-
-int ReadPacket(void* user, std::uint8_t* out, int size) {
-    auto& input = *static_cast<MemoryInput*>(user);
-    std::size_t left = input.bytes->size() - input.at;
-    if (left == 0) {
-        return AVERROR_EOF;
+// A plain path (no scheme before the first '/') or a file:// address: probed in place.
+bool IsLocalFile(std::string_view address) {
+    if (address.starts_with(kFileScheme)) {
+        return true;
     }
-    std::size_t take = std::min<std::size_t>(left, static_cast<std::size_t>(size));
-    std::memcpy(out, input.bytes->data() + input.at, take);
-    input.at += take;
-    return static_cast<int>(take);
+    const auto colon = address.find(':');
+    return colon == std::string_view::npos || address.find('/') < colon;
 }
 
-std::int64_t SeekInput(void* user, std::int64_t offset, int whence) {
-    auto& input = *static_cast<MemoryInput*>(user);
-    const auto size = static_cast<std::int64_t>(input.bytes->size());
-    if (whence == AVSEEK_SIZE) {
-        return size;
+std::string LocalPath(std::string_view address) {
+    if (address.starts_with(kFileScheme)) {
+        address.remove_prefix(kFileScheme.size());
     }
-    std::int64_t base = (whence & 3) == SEEK_CUR   ? static_cast<std::int64_t>(input.at)
-                        : (whence & 3) == SEEK_END ? size
-                                                   : 0;
-    std::int64_t target = base + offset;
-    if (target < 0 || target > size) {
-        return -1;
-    }
-    input.at = static_cast<std::size_t>(target);
-    return target;
-}
-
-std::string AvError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
+    return std::string(address);
 }
 
 }  // namespace
 
-double VideoPlayer::ProbeLength(const std::string& bytes) {
-    MemoryInput input{&bytes};
-    constexpr int kBufferSize = 1 << 14;
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBufferSize));
-    AVIOContext* io =
-        avio_alloc_context(buffer, kBufferSize, 0, &input, &ReadPacket, nullptr, &SeekInput);
-    AVFormatContext* format = avformat_alloc_context();
-    format->pb = io;
-    format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    auto release = [&] {
-        avformat_close_input(&format);
-        av_freep(&io->buffer);
-        avio_context_free(&io);
-    };
-    int code = avformat_open_input(&format, nullptr, nullptr, nullptr);
-    if (code < 0) {
-        // avformat_open_input frees the context on failure.
-        av_freep(&io->buffer);
-        avio_context_free(&io);
-        throw std::runtime_error("Not a readable video: " + AvError(code));
-    }
-    code = avformat_find_stream_info(format, nullptr);
-    if (code < 0) {
-        release();
-        throw std::runtime_error("Not a readable video: " + AvError(code));
-    }
-    double seconds = format->duration > 0 ? double(format->duration) / AV_TIME_BASE : 0.0;
-    release();
-    return seconds;
+struct VideoPlayer::Probe {
+    std::uint64_t generation = 0;
+    VideoFacts facts;
+};
+
+VideoPlayer::VideoPlayer() = default;
+
+VideoPlayer::~VideoPlayer() {
+    JoinWorker();
 }
 
 void VideoPlayer::Awake() {
-    (void)kRegistered;
     if (playOnAwake) {
         Play();
     }
 }
 
-void VideoPlayer::Prepare() {
-    if (reading_ || prepared_) {
-        return;
+void VideoPlayer::OnDestroy() {
+    if (hook_ != 0) {
+        engine().RemoveFrameHook(hook_);
     }
-    reading_ = WebRequest::Get(url);
+    JoinWorker();
+}
+
+void VideoPlayer::Prepare() {
+    if (preparingUrl_ != url) {  // a new source
+        prepared_ = preparing_ = playing_ = false;
+        time_ = 0;
+    }
+    if (!prepared_ && !preparing_) {
+        StartProbe();
+    }
 }
 
 void VideoPlayer::Play() {
-    playing_ = true;
+    if (prepared_ && preparingUrl_ == url) {
+        playing_ = true;
+        return;
+    }
+    playWhenPrepared_ = true;
     Prepare();
 }
 
 void VideoPlayer::Pause() {
     playing_ = false;
+    playWhenPrepared_ = false;
 }
 
 void VideoPlayer::Stop() {
-    playing_ = false;
+    Pause();
     time_ = 0;
 }
 
-void VideoPlayer::Fail(const std::string& message) {
-    Log::Error("VideoPlayer cannot play " + url + ": " + message);
-    auto handlers = errorReceived_;
-    for (auto& handler : handlers) {
-        handler(*this, message);
+void VideoPlayer::StartProbe() {
+    JoinWorker();
+    reading_.reset();
+    ++generation_;
+    preparing_ = true;
+    preparingUrl_ = url;
+    if (hook_ == 0) {
+        // Also for a player that is not awake yet; the hook goes with the player.
+        Engine& engine = this->engine();
+        auto id = std::make_shared<Engine::HookId>(0);
+        *id = engine.AddFrameHook(FramePhase::Input, [self = Ref<VideoPlayer>(this), id, &engine] {
+            if (!self) {
+                engine.RemoveFrameHook(*id);
+                return;
+            }
+            self->ProbeReadBytes();
+            if (self) {  // a handler may have destroyed it
+                self->Advance(engine.clock().unscaledDeltaTime);
+            }
+        });
+        hook_ = *id;
     }
+    if (!IsLocalFile(url)) {
+        reading_ = WebRequest::Get(url);
+        return;
+    }
+    StartWorker([path = LocalPath(url)] { return ProbeVideoFile(path); });
 }
 
-void VideoPlayer::Update() {
-    if (reading_ && reading_->isDone()) {
-        auto request = std::move(reading_);
-        if (!request->succeeded()) {
-            playing_ = false;
-            Fail(request->error());
-            return;
-        }
-        try {
-            length_ = ProbeLength(request->text());
-        } catch (const std::exception& error) {
-            playing_ = false;
-            Fail(error.what());
-            return;
-        }
-        prepared_ = true;
-        auto handlers = prepareCompleted_;
-        for (auto& handler : handlers) {
-            handler(*this);
+void VideoPlayer::StartWorker(std::function<VideoFacts()> probe) {
+    worker_ = std::make_unique<std::jthread>([queue = engine().mainThreadQueue(),
+                                              self = Ref<VideoPlayer>(this),
+                                              generation = generation_, probe = std::move(probe)] {
+        queue->Post([self, result = Probe{generation, probe()}] {
+            if (self) {
+                self->Deliver(result);
+            }
+        });
+    });
+}
+
+void VideoPlayer::ProbeReadBytes() {
+    if (!reading_ || !reading_->isDone()) {
+        return;
+    }
+    const std::shared_ptr<WebRequest> request = std::move(reading_);
+    if (!request->succeeded()) {
+        Deliver(Probe{generation_, VideoFacts{"cannot be read: " + request->error()}});
+        return;
+    }
+    StartWorker([bytes = request->bytes()] { return ProbeVideoBytes(bytes); });
+}
+
+void VideoPlayer::Deliver(const Probe& probe) {
+    if (probe.generation != generation_ || preparingUrl_ != url) {
+        return;  // the source changed while it was probed
+    }
+    preparing_ = false;
+    if (!probe.facts.error.empty()) {
+        playWhenPrepared_ = false;
+        Log::Error("VideoPlayer cannot play " + url + ": " + probe.facts.error);
+        const auto handlers = errorReceived_;
+        for (const auto& handler : handlers) {
+            handler(*this, probe.facts.error);
         }
         return;
     }
-    if (isPlaying()) {
-        time_ += Time::unscaledDeltaTime();
-        if (time_ >= length_) {
-            if (isLooping && length_ > 0) {
-                time_ -= length_ * static_cast<int>(time_ / length_);
-            } else {
-                playing_ = false;
-                time_ = 0;
-            }
-        }
+    prepared_ = true;
+    length_ = probe.facts.length;
+    width_ = probe.facts.width;
+    height_ = probe.facts.height;
+    if (std::exchange(playWhenPrepared_, false)) {
+        playing_ = true;
+    }
+    const auto handlers = prepareCompleted_;
+    for (const auto& handler : handlers) {
+        handler(*this);
+    }
+}
+
+void VideoPlayer::Advance(double seconds) {
+    if (!playing_ || !isActiveAndEnabled()) {
+        return;
+    }
+    time_ += seconds;
+    if (length_ <= 0 || time_ < length_) {
+        return;
+    }
+    if (isLooping) {
+        time_ = std::fmod(time_, length_);
+    } else {
+        time_ = length_;
+        playing_ = false;
+    }
+    const auto handlers = loopPointReached_;
+    for (const auto& handler : handlers) {
+        handler(*this);
+    }
+}
+
+void VideoPlayer::JoinWorker() {
+    if (worker_) {
+        worker_->join();
+        worker_.reset();
     }
 }
 

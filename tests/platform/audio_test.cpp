@@ -1,7 +1,14 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <numbers>
 
 #include "platform/audio.h"
+#include "platform/content/zip_archive.h"
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "platform/template.h"
 #include "support/temp_dir.h"
 
@@ -16,6 +23,77 @@ std::unique_ptr<AudioClip> Constant(const std::string& name, double seconds, flo
                                     int rate = 1000) {
     return std::make_unique<AudioClip>(
         name, 1, rate, std::vector<float>(static_cast<std::size_t>(seconds * rate), value));
+}
+
+// Writes a 440 Hz sine at half amplitude with libsndfile.
+void WriteSine(const std::filesystem::path& path, int format, int channels, int rate,
+               sf_count_t frames) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<float> samples(static_cast<std::size_t>(frames * channels));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double t = static_cast<double>(i / static_cast<std::size_t>(channels)) / rate;
+        samples[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 440 * t));
+    }
+    EXPECT_EQ(sf_writef_float(file, samples.data(), frames), frames);
+    sf_close(file);
+}
+
+TEST(AudioClipTest, DecodesSoundFilesFromBytesAndFromFiles) {
+    test_support::TempDir temp;
+    struct Case {
+        const char* file;
+        int format;
+        int channels;
+        int rate;
+        sf_count_t frames;
+    };
+    const Case cases[] = {
+        {"mono.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 11025},
+        {"stereo.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, 44100},
+        {"stereo.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000, 24000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto path = temp / c.file;
+        WriteSine(path, c.format, c.channels, c.rate, c.frames);
+        const auto fromBytes = AudioClip::Decode("tone", test_support::ReadFile(path));
+        const auto fromFile = AudioClip::Load(path);
+        for (const AudioClip* clip : {fromBytes.get(), fromFile.get()}) {
+            EXPECT_EQ(clip->channels(), c.channels);
+            EXPECT_EQ(clip->frequency(), c.rate);
+            EXPECT_EQ(clip->samples(), static_cast<std::size_t>(c.frames));
+            EXPECT_DOUBLE_EQ(clip->length(), static_cast<double>(c.frames) / c.rate);
+        }
+        EXPECT_EQ(fromBytes->name(), "tone");
+        EXPECT_EQ(fromFile->name(), path.stem().string());
+        // A quarter period in, the sine is at its peak (lossy formats come close).
+        const auto peak = static_cast<std::size_t>(c.rate / 440 / 4 * c.channels);
+        EXPECT_NEAR(fromFile->data()[peak], 0.5f, 0.05f);
+    }
+}
+
+TEST(AudioClipTest, BytesThatAreNotASoundAreAnErrorNamingTheClip) {
+    test_support::TempDir temp;
+    WriteSine(temp / "ok.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, 800);
+    const std::string wav = test_support::ReadFile(temp / "ok.wav");
+    const std::string cases[] = {"", "plain text, not a sound", wav.substr(0, 20)};
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
+        try {
+            AudioClip::Decode("broken", bytes);
+            ADD_FAILURE() << "decoded";
+        } catch (const engine::ContentError& error) {
+            // libsndfile's own reason follows the clip's name.
+            EXPECT_THAT(error.what(),
+                        ::testing::MatchesRegex("Sound broken cannot be decoded: .+"));
+        }
+    }
+    EXPECT_THROW(AudioClip::Load(temp / "missing.wav"), engine::ContentError);
 }
 
 class AudioTest : public ::testing::Test {
@@ -67,6 +145,56 @@ TEST_F(AudioTest, OneShotsPlayOverTheClipAndPauseHoldsEverything) {
     source->PlayOneShot(quarter.get());
     source->Stop();
     EXPECT_FALSE(source->isPlaying());
+}
+
+TEST_F(AudioTest, OneShotsStartedApartEachEndAfterTheirOwnLength) {
+    const auto half = Constant("half", 0.5, 0.5f);
+    auto source = Source();
+    source->PlayOneShot(half.get());
+    engine.Step(0.25);
+    source->PlayOneShot(half.get(), 0.5f);
+    EXPECT_EQ(source->oneShotCount(), 2u);
+    engine.Step(0.25);
+    EXPECT_EQ(source->oneShotCount(), 1u);
+    EXPECT_TRUE(source->isPlaying());
+    engine.Step(0.25);
+    EXPECT_FALSE(source->isPlaying());
+
+    // A clip unloaded while it sounds ends.
+    auto gone = Constant("gone", 1.0, 0.5f);
+    source->PlayOneShot(gone.get());
+    gone->Release();
+    engine.Step(0.1);
+    EXPECT_FALSE(source->isPlaying());
+}
+
+TEST_F(AudioTest, AnotherClipStopsTheOldOneAndASwitchedOffSourceStaysSilent) {
+    const auto other = Constant("other", 1.0, 0.25f);
+    auto source = Source();
+    source->clip = quarter.get();
+    source->Play();
+    engine.Step(0.1);
+    source->clip = other.get();
+    EXPECT_FALSE(source->isPlaying());
+    EXPECT_DOUBLE_EQ(source->time(), 0);
+
+    // Paused, then given another clip: Play starts the new clip from its start.
+    source->clip = quarter.get();
+    source->Play();
+    engine.Step(0.1);
+    source->Pause();
+    source->clip = other.get();
+    source->Play();
+    EXPECT_TRUE(source->isPlaying());
+    engine.Step(0.5);
+    EXPECT_NEAR(source->time(), 0.5, 1e-9);
+
+    engine::ScopedLogCapture log;
+    source->SetEnabled(false);
+    source->Play();
+    source->PlayOneShot(quarter.get());
+    EXPECT_FALSE(source->isPlaying());
+    EXPECT_EQ(log.Count("Can not play a disabled audio source \"speaker\""), 2u);
 }
 
 TEST_F(AudioTest, PlayOnAwakeStartsASourceBuiltFromATemplate) {

@@ -3,15 +3,14 @@
 #include <fstream>
 
 #include "platform/render.h"
+#include "support/test_paths.h"
 #include "support/ui_fixture.h"
 
 namespace engine::testing {
 namespace {
 
 std::filesystem::path PictureFolder() {
-    const char* root = std::getenv("RF_TEST_TMP");
-    std::filesystem::path folder =
-        std::filesystem::path(root != nullptr ? root : "/tmp") / "ui_render";
+    std::filesystem::path folder = test_paths::TempRoot() / "ui_render";
     std::filesystem::create_directories(folder);
     return folder;
 }

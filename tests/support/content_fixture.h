@@ -3,12 +3,13 @@
 
 #include <filesystem>
 
+#include "support/test_paths.h"
 #include "tools/content_builder/content_builder.h"
 
 namespace test_support {
 
 inline std::filesystem::path ContentSource() {
-    return std::filesystem::path(RF_SOURCE_DIR) / "tests/fixtures/content";
+    return test_paths::SourceDir() / "tests/fixtures/content";
 }
 
 inline content_builder::BuildOutput BuildFixtureContent(const std::filesystem::path& output) {

@@ -7,17 +7,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include "support/test_paths.h"
 
 namespace test_support {
 
 inline std::filesystem::path ScratchFolder() {
-    const char* root = std::getenv("RF_TEST_TMP");
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(test->test_suite_name()) + "." + test->name();
     std::replace(name.begin(), name.end(), '/', '_');  // parameterised names
-    const std::filesystem::path folder =
-        (root != nullptr ? std::filesystem::path(root) : std::filesystem::temp_directory_path()) /
-        "scratch" / name;
+    const std::filesystem::path folder = test_paths::TempRoot() / "scratch" / name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;

@@ -10,6 +10,7 @@
 
 #include "framework/codec/ByteBuffer.h"
 #include "support/hex.h"
+#include "support/test_paths.h"
 
 using engine::ByteArray;
 using test::Hex;
@@ -244,8 +245,7 @@ TEST(ByteBufferTest, ADisposedBufferRefusesEveryOperation) {
 }
 
 TEST(ByteBufferTest, DumpWritesTheContentWholeOrNotAtAll) {
-    const std::filesystem::path folder =
-        std::filesystem::path(std::getenv("RF_TEST_TMP")) / "byte_buffer_dump";
+    const std::filesystem::path folder = test_paths::TempRoot() / "byte_buffer_dump";
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / "content.bin";
     { std::ofstream(file) << "an older and longer file"; }

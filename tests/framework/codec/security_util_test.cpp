@@ -5,11 +5,12 @@
 #include <string>
 
 #include "framework/codec/SecurityUtil.h"
+#include "support/test_paths.h"
 
 namespace {
 
 std::string ShippedSettings() {
-    std::ifstream in(RF_SOURCE_DIR "/game/settings/security.json");
+    std::ifstream in(test_paths::SourceDir() / "game/settings/security.json");
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

@@ -5,6 +5,7 @@
 #include "framework/common/PathUtil.h"
 #include "platform/device.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST(PathUtilTest, EnsurePathCreatesTheFolderItNames) {
     EXPECT_TRUE(std::filesystem::is_directory("x/y"));
     EXPECT_EQ(PathUtil::CreatePath({"p", "q"}), "p/q");
     EXPECT_TRUE(std::filesystem::is_directory("p/q"));
-    std::filesystem::current_path(RF_SOURCE_DIR);
+    std::filesystem::current_path(test_paths::SourceDir());
 }
 
 TEST(PathUtilTest, DataFilePathFollowsThePlatform) {

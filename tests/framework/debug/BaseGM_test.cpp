@@ -5,6 +5,7 @@
 
 #include "framework/debug/BaseGM.h"
 #include "platform/render.h"
+#include "support/test_paths.h"
 #include "support/ui_fixture.h"
 
 namespace {
@@ -85,8 +86,7 @@ TEST_F(BaseGMTest, StartsOpenInOneColumnWithSubGroupsHidden) {
 }
 
 TEST_F(BaseGMTest, TheThreeStatesAndTheirPictures) {
-    const char* root = std::getenv("RF_TEST_TMP");
-    const auto folder = std::filesystem::path(root != nullptr ? root : "/tmp") / "gm_panel";
+    const auto folder = test_paths::TempRoot() / "gm_panel";
     std::filesystem::create_directories(folder);
     const engine::Vector2 startSize = group->sizeDelta();
     engine::WritePng(engine::UiRenderer(engine).Render(), folder / "open.png");

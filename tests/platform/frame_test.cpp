@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/log.h"
+#include "recorder.h"
+
+namespace engine_test {
+namespace {
+
+using engine::Time;
+
+using FrameTest = EngineTest;
+
+TEST_F(FrameTest, TimeFollowsTheStepsAndTheScale) {
+    EXPECT_EQ(Time::frameCount(), 0u);
+    engine_.Step(0.5);
+    engine::Time::SetTimeScale(2);
+    engine_.Step(0.25);
+    EXPECT_EQ(Time::frameCount(), 2u);
+    EXPECT_DOUBLE_EQ(Time::unscaledDeltaTime(), 0.25);
+    EXPECT_DOUBLE_EQ(Time::deltaTime(), 0.5);
+    EXPECT_DOUBLE_EQ(Time::unscaledTime(), 0.75);
+    EXPECT_DOUBLE_EQ(Time::realtimeSinceStartup(), 0.75);
+    EXPECT_DOUBLE_EQ(Time::time(), 1.0);
+
+    engine_.SetTimeScale(0);
+    engine_.Step(0.25);
+    EXPECT_DOUBLE_EQ(Time::deltaTime(), 0.0);
+    EXPECT_DOUBLE_EQ(Time::time(), 1.0);
+    EXPECT_DOUBLE_EQ(Time::unscaledTime(), 1.0);
+    EXPECT_EQ(Time::frameCount(), 3u);
+}
+
+TEST_F(FrameTest, RejectsNegativeScalesAndDurationsAndKeepsTheClock) {
+    engine_.SetTimeScale(0.5);
+    engine_.Step(1);
+    for (double bad : {-1.0, std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_THROW(engine_.SetTimeScale(bad), std::invalid_argument) << bad;
+        EXPECT_THROW(Time::SetTimeScale(bad), std::invalid_argument) << bad;
+        EXPECT_THROW(engine_.Step(bad), std::invalid_argument) << bad;
+    }
+    EXPECT_DOUBLE_EQ(Time::timeScale(), 0.5);
+    EXPECT_EQ(Time::frameCount(), 1u);
+    EXPECT_DOUBLE_EQ(Time::time(), 0.5);
+}
+
+TEST_F(FrameTest, RunsItsPartsInTheFixedOrder) {
+    auto a = MakeRecorded("a");
+    a.recorder->StartCoroutine([]() -> engine::Routine {
+        co_await engine::NextFrame{};
+        Journal::Add("routine");
+    }());
+    const std::pair<engine::FramePhase, const char*> phases[] = {
+        {engine::FramePhase::Render, "render"},       {engine::FramePhase::Input, "input"},
+        {engine::FramePhase::Layout, "layout"},       {engine::FramePhase::Tweens, "tweens"},
+        {engine::FramePhase::AsyncWork, "asyncWork"},
+    };
+    for (const auto& [phase, name] : phases) {
+        engine_.AddFrameHook(phase, [name] { Journal::Add(name); });
+    }
+    engine_.Post([] { Journal::Add("posted"); });
+    engine_.SetApplicationFocus(false);
+    engine::Destroy(a.object);
+    Journal::Take();
+    engine_.Step(0.1);
+    EXPECT_THAT(Journal::Take(), ElementsAre("a.Focus(false)", "input", "a.Start", "a.Update",
+                                             "routine", "tweens", "asyncWork", "posted", "layout",
+                                             "render", "a.OnDisable", "a.OnDestroy"));
+}
+
+TEST_F(FrameTest, HooksMayRemoveThemselvesAndTheirErrorsAreLogged) {
+    engine::ScopedLogCapture capture;
+    engine::Engine::HookId once = 0;
+    once = engine_.AddFrameHook(engine::FramePhase::Input, [this, &once] {
+        Journal::Add("once");
+        engine_.RemoveFrameHook(once);
+    });
+    engine_.AddFrameHook(engine::FramePhase::Input,
+                         [] { throw std::runtime_error("hook failed"); });
+    engine_.AddFrameHook(engine::FramePhase::Input, [] { Journal::Add("every"); });
+    engine_.Step(0.1);
+    engine_.Step(0.1);
+    EXPECT_THAT(Journal::Take(), ElementsAre("once", "every", "every"));
+    EXPECT_EQ(capture.Count("Frame hook threw: hook failed"), 2u);
+}
+
+// Throws the kind of error the case names.
+[[noreturn]] void Fail(bool standard) {
+    if (standard) {
+        throw std::runtime_error("failed");
+    }
+    throw 42;
+}
+
+class FailingOperation : public engine::AsyncOperation {
+  public:
+    explicit FailingOperation(bool standard) : standard_(standard) {}
+    void Poll() override {
+        MarkDone();
+        Fail(standard_);
+    }
+
+  private:
+    bool standard_;
+};
+
+TEST_F(FrameTest, AnythingThrownByHooksTasksOrOperationsIsLoggedAndTheFrameGoesOn) {
+    for (bool standard : {true, false}) {
+        engine::ScopedLogCapture capture;
+        const auto hook =
+            engine_.AddFrameHook(engine::FramePhase::Layout, [standard] { Fail(standard); });
+        engine_.Track(std::make_shared<FailingOperation>(standard));
+        engine_.Post([standard] { Fail(standard); });
+        engine_.Post([] { Journal::Add("next task"); });
+        auto later = GameObject::Create("later");
+        engine::Destroy(later);
+        engine_.Step(0.1);
+        EXPECT_THAT(Journal::Take(), ElementsAre("next task")) << standard;
+        EXPECT_FALSE(later) << standard;
+        const std::string how = standard ? " threw: failed" : " threw an unknown exception";
+        for (const char* what : {"Frame hook", "Asynchronous operation", "Posted task"}) {
+            EXPECT_EQ(capture.Count(what + how), 1u) << what << standard;
+        }
+        engine_.RemoveFrameHook(hook);
+    }
+}
+
+TEST_F(FrameTest, FocusAndPauseReachEveryLiveEnabledBehaviourInTheNextFrame) {
+    auto on = MakeRecorded("on");
+    auto off = MakeRecorded("off");
+    off.recorder->SetEnabled(false);
+    auto hidden = MakeRecorded("hidden");
+    hidden.object->SetActive(false);
+    auto gone = MakeRecorded("gone");
+    engine_.Step(0.1);
+    engine::DestroyImmediate(gone.object);
+    Journal::Take();
+
+    engine_.SetApplicationPause(true);
+    engine_.SetApplicationFocus(false);
+    EXPECT_TRUE(engine_.hasFocus());
+    EXPECT_FALSE(engine_.paused());
+    EXPECT_THAT(Journal::Take(), IsEmpty());
+    // One added after the change, before the frame, hears it too.
+    auto late = MakeRecorded("late");
+    Journal::Take();
+
+    engine_.Step(0.1);
+    EXPECT_THAT(Journal::Take(),
+                ElementsAre("on.Pause(true)", "late.Pause(true)", "on.Focus(false)",
+                            "late.Focus(false)", "late.Start", "on.Update", "late.Update"));
+    EXPECT_FALSE(engine_.hasFocus());
+    EXPECT_TRUE(engine_.paused());
+    engine_.Step(0.1);
+    EXPECT_THAT(Journal::Take(), ElementsAre("on.Update", "late.Update"));
+}
+
+struct PostedTask {
+    int thread;
+    int sequence;
+    std::thread::id ranOn;
+};
+
+TEST_F(FrameTest, PostFromManyThreadsRunsEachTaskOnceOnTheMainThreadInOrder) {
+    constexpr int kThreads = 4;
+    constexpr int kTasksEach = 2000;
+    std::vector<PostedTask> ran;  // main thread only
+    std::atomic<int> posted{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kTasksEach; ++i) {
+                engine_.Post([&ran, t, i] { ran.push_back({t, i, std::this_thread::get_id()}); });
+                posted.fetch_add(1);
+            }
+        });
+    }
+    // Frames run while the threads post.
+    int frames = 0;
+    while (ran.size() < static_cast<std::size_t>(kThreads * kTasksEach) && frames < 1'000'000) {
+        const int postedBefore = posted.load();
+        engine_.Step(0.01);
+        ++frames;
+        // Whatever was posted before a frame began runs in that frame.
+        EXPECT_GE(ran.size(), static_cast<std::size_t>(postedBefore));
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    engine_.Step(0.01);
+
+    ASSERT_EQ(ran.size(), static_cast<std::size_t>(kThreads * kTasksEach));
+    std::vector<int> next(kThreads, 0);
+    for (const auto& task : ran) {
+        EXPECT_EQ(task.ranOn, std::this_thread::get_id());
+        ASSERT_EQ(task.sequence, next[task.thread]) << "thread " << task.thread;
+        ++next[task.thread];
+    }
+}
+
+TEST_F(FrameTest, TaskPostedByATaskRunsInTheNextFrame) {
+    engine_.Post([this] {
+        Journal::Add("first@" + std::to_string(Time::frameCount()));
+        engine_.Post([] { Journal::Add("second@" + std::to_string(Time::frameCount())); });
+    });
+    engine_.Step(0.1);
+    engine_.Step(0.1);
+    EXPECT_THAT(Journal::Take(), ElementsAre("first@1", "second@2"));
+}
+
+TEST(TaskQueueTest, PostingToAQueueWhoseEngineIsGoneDropsTheTask) {
+    std::shared_ptr<engine::TaskQueue> queue;
+    auto capture = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = capture;
+    {
+        engine::Engine engine;
+        queue = engine.mainThreadQueue();
+        engine.Post([capture] { ++*capture; });  // never run: the engine goes first
+    }
+    std::thread poster([&queue, capture = std::move(capture)]() mutable {
+        queue->Post([capture] { ++*capture; });
+        capture.reset();
+    });
+    poster.join();
+    // Nothing holds the tasks any more, and nothing ran them.
+    EXPECT_FALSE(watch.lock());
+    EXPECT_TRUE(queue->TakeAll().empty());
+
+    engine::Engine next;
+    next.Step(0.1);
+}
+
+}  // namespace
+}  // namespace engine_test

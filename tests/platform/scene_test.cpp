@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "recorder.h"
+
+namespace engine_test {
+namespace {
+
+using testing::UnorderedElementsAre;
+
+using SceneTest = EngineTest;
+
+class Marker : public engine::Behaviour {};
+
+TEST_F(SceneTest, ReplacingScenesDestroysSceneObjectsAndKeepsSurvivors) {
+    auto plain = MakeRecorded("plain");
+    auto plainChild = MakeRecorded("plainChild", &plain.object->transform());
+    auto keeper = MakeRecorded("keeper");
+    auto keeperChild = MakeRecorded("keeperChild", &keeper.object->transform());
+    keeperChild.object->AddComponent<Marker>();
+    // Marking a child keeps its whole root.
+    engine::DontDestroyOnLoad(*keeperChild.object);
+    EXPECT_EQ(&keeper.object->scene(), &engine_.dontDestroyOnLoadScene());
+    EXPECT_EQ(&keeperChild.object->scene(), &engine_.dontDestroyOnLoadScene());
+    Ref<GameObject> spawned;
+    plain.recorder->onDestroy = [&spawned] { spawned = GameObject::Create("spawned"); };
+    engine_.Step(0.1);
+    Journal::Take();
+
+    engine::Scene& next = engine_.ReplaceLoadedScenes("Next");
+    EXPECT_THAT(Journal::Take(), ElementsAre("plain.OnDisable", "plainChild.OnDisable",
+                                             "plain.OnDestroy", "plainChild.OnDestroy"));
+    EXPECT_FALSE(plain.object);
+    EXPECT_FALSE(plainChild.recorder);
+    EXPECT_TRUE(keeperChild.recorder);
+    EXPECT_EQ(&engine_.activeScene(), &next);
+    EXPECT_EQ(next.name(), "Next");
+    ASSERT_EQ(engine_.loadedScenes().size(), 1u);
+    // What an OnDestroy creates during the change lands in the new scene.
+    ASSERT_TRUE(spawned);
+    EXPECT_EQ(&spawned->scene(), &next);
+    EXPECT_THAT(next.GetRootGameObjects(), ElementsAre(spawned));
+    EXPECT_EQ(engine::FindObjectOfType<Marker>(), keeperChild.object->GetComponent<Marker>());
+
+    engine_.Step(0.1);
+    EXPECT_THAT(Journal::Take(), ElementsAre("keeper.Update", "keeperChild.Update"));
+    plain.recorder.Reset();
+}
+
+TEST_F(SceneTest, ObjectsMovedOutOfASurvivingRootSurviveAndStagedOnesAreUntouched) {
+    auto keeper = GameObject::Create("keeper");
+    auto detached = GameObject::Create("detached", &keeper->transform());
+    auto returned = GameObject::Create("returned", &keeper->transform());
+    engine::DontDestroyOnLoad(*keeper);
+    detached->transform().SetParent(nullptr);
+    EXPECT_EQ(&detached->scene(), &engine_.dontDestroyOnLoadScene());
+    auto plain = GameObject::Create("plain");
+    returned->transform().SetParent(&plain->transform());
+    EXPECT_EQ(&returned->scene(), &engine_.activeScene());
+    auto staged = GameObject::Create("staged", &engine_.stagingRoot());
+
+    engine_.ReplaceLoadedScenes("Next");
+    EXPECT_TRUE(keeper);
+    EXPECT_TRUE(detached);
+    EXPECT_FALSE(returned);
+    EXPECT_TRUE(staged);
+    EXPECT_EQ(staged->transform().parent(), &engine_.stagingRoot());
+}
+
+TEST_F(SceneTest, StagedObjectsNeitherRunNorAreFoundUntilTheyJoinAScene) {
+    auto staged = MakeRecorded("staged", &engine_.stagingRoot());
+    staged.object->AddComponent<Marker>();
+    EXPECT_FALSE(staged.object->activeInHierarchy());
+    EXPECT_TRUE(staged.object->activeSelf());
+    engine_.Step(0.1);
+    EXPECT_THAT(Journal::Take(), IsEmpty());
+    EXPECT_FALSE(engine::FindObjectOfType<Marker>());
+    EXPECT_FALSE(GameObject::Find("staged"));
+
+    staged.object->transform().SetParent(nullptr);
+    EXPECT_EQ(&staged.object->scene(), &engine_.activeScene());
+    EXPECT_THAT(Journal::Take(), ElementsAre("staged.Awake", "staged.OnEnable"));
+    EXPECT_TRUE(engine::FindObjectOfType<Marker>());
+    EXPECT_EQ(GameObject::Find("staged"), staged.object);
+}
+
+TEST(EngineLifetimeTest, OnlyOneEngineAtATimeAndTeardownRunsOnDestroy) {
+    {
+        engine::Engine engine;
+        EXPECT_EQ(&engine::Engine::Current(), &engine);
+        EXPECT_THROW(engine::Engine second, std::logic_error);
+        Journal::Take();
+        MakeRecorded("a");
+        engine::DontDestroyOnLoad(*MakeRecorded("kept").object);
+        Journal::Take();
+    }
+    EXPECT_THAT(Journal::Take(), UnorderedElementsAre("a.OnDisable", "a.OnDestroy",
+                                                      "kept.OnDisable", "kept.OnDestroy"));
+    EXPECT_EQ(engine::Engine::TryCurrent(), nullptr);
+    EXPECT_THROW(engine::Engine::Current(), std::logic_error);
+}
+
+}  // namespace
+}  // namespace engine_test
