@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "platform/media.h"
 #include "platform/scene/camera.h"
 #include "platform/template.h"
 #include "platform/ui.h"
@@ -33,6 +34,7 @@ void RegisterCamera(TypeRegistry& registry) {
 
 void RegisterEngineTypes() {
     RegisterUiTypes();
+    RegisterMediaTypes();
     RegisterCamera(TypeRegistry::Instance());
 }
 
