@@ -8,7 +8,10 @@
 namespace engine {
 
 std::uint8_t ChannelByte(float channel) {
-    return static_cast<std::uint8_t>(std::clamp(channel, 0.0f, 1.0f) * 255.0f + 0.5f);
+    if (!(channel > 0.0f)) {  // NaN as well, which no clamp would catch
+        return 0;
+    }
+    return static_cast<std::uint8_t>(std::min(channel, 1.0f) * 255.0f + 0.5f);
 }
 
 Color TexelColor(const std::uint8_t* p) {

@@ -8,7 +8,8 @@
 
 namespace engine {
 
-// A channel from 0..1 to 0..255, rounded to the nearest byte; out-of-range values are clamped.
+// A channel from 0..1 to 0..255, rounded to the nearest byte; out-of-range values are clamped
+// and NaN gives 0.
 std::uint8_t ChannelByte(float channel);
 // The colour of 4 RGBA bytes, and the bytes of a colour.
 Color TexelColor(const std::uint8_t* texel);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <stdexcept>
@@ -73,7 +74,11 @@ TEST(RenderBlit, CopiesFromSpriteAtlases) {
 
 TEST(RenderBlit, EachPassOfAMaterialShadesEveryPixel) {
     Material material("Effects", {TintPass({0.5f, 1, 0, 0.5f}), GrayscalePass(), InvertPass()});
-    ASSERT_EQ(material.passCount(), 3);
+    const ShaderPass wild{"Wild", [](const Color&) {
+                              return Color{std::nanf(""), INFINITY, -1, 2};
+                          }};
+    EXPECT_EQ(material.AddPass(wild), 3);
+    ASSERT_EQ(material.passCount(), 4);
     EXPECT_EQ(material.FindPass("Grayscale"), 1);
     EXPECT_EQ(material.FindPass("Blur"), -1);
     const Texels source{{200, 100, 50, 255}, {255, 0, 0, 78}, {0, 255, 0, 255}, {0, 100, 255, 10}};
@@ -81,6 +86,8 @@ TEST(RenderBlit, EachPassOfAMaterialShadesEveryPixel) {
         {0, {{100, 100, 0, 128}, {128, 0, 0, 39}, {0, 255, 0, 128}, {0, 100, 0, 5}}},
         {1, {{124, 124, 124, 255}, {76, 76, 76, 78}, {150, 150, 150, 255}, {88, 88, 88, 10}}},
         {2, {{55, 155, 205, 255}, {0, 255, 255, 78}, {255, 0, 255, 255}, {255, 155, 0, 10}}},
+        // Channels outside 0..1 are clamped, and NaN reads as 0.
+        {3, {{0, 255, 0, 255}, {0, 255, 0, 255}, {0, 255, 0, 255}, {0, 255, 0, 255}}},
     };
     RenderTexture texture(Picture(2, source));
     for (const auto& [pass, shaded] : expected) {
