@@ -1,5 +1,6 @@
 #include "platform/render/graphics.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -8,32 +9,65 @@ namespace engine {
 
 namespace {
 
-// The source row or column under the centre of destination pixel i of n, out of m.
-int Nearest(int i, int n, int m) {
-    return static_cast<int>((2 * static_cast<long long>(i) + 1) * m /
-                            (2 * static_cast<long long>(n)));
+// The source pixels a destination row or column reads, and how much of the second one.
+struct Tap {
+    int first = 0;
+    int second = 0;
+    float weight = 0;
+};
+
+// For destination pixel i of n, out of m source pixels: the one under its centre (point), or
+// the two around it (bilinear; clamped at the edges).
+Tap TapFor(FilterMode filter, int i, int n, int m) {
+    if (filter == FilterMode::Point) {
+        const int nearest = static_cast<int>((2 * static_cast<long long>(i) + 1) * m /
+                                             (2 * static_cast<long long>(n)));
+        return {nearest, nearest, 0};
+    }
+    const float centre =
+        (static_cast<float>(i) + 0.5f) * static_cast<float>(m) / static_cast<float>(n) - 0.5f;
+    const float at = std::clamp(centre, 0.0f, static_cast<float>(m - 1));
+    const int first = static_cast<int>(at);
+    return {first, std::min(first + 1, m - 1), at - static_cast<float>(first)};
+}
+
+Color Mix(const Color& a, const Color& b, float t) {
+    if (t == 0) {
+        return a;
+    }
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+            a.a + (b.a - a.a) * t};
+}
+
+Color Sample(const RgbaImage& from, const Tap& column, const Tap& row) {
+    const auto at = [&](int x, int y) { return TexelColor(from.Texel(x, y)); };
+    return Mix(Mix(at(column.first, row.first), at(column.second, row.first), column.weight),
+               Mix(at(column.first, row.second), at(column.second, row.second), column.weight),
+               row.weight);
 }
 
 // Draws into a fresh picture that replaces to's pixels at the end, so a copy onto itself reads
 // only the old pixels and a pass that throws leaves to as it was.
-void Copy(const RgbaImage& from, RgbaImage& to, const ShaderPass* pass) {
+void Copy(const Texture& source, RgbaImage& to, const ShaderPass* pass) {
+    const RgbaImage& from = source.image();
     RgbaImage out;
     out.width = to.width;
     out.height = to.height;
     out.pixels.resize(to.pixels.size());
-    std::vector<int> columns(static_cast<std::size_t>(to.width));
+    std::vector<Tap> columns(static_cast<std::size_t>(to.width));
     for (int x = 0; x < to.width; ++x) {
-        columns[static_cast<std::size_t>(x)] = Nearest(x, to.width, from.width);
+        columns[static_cast<std::size_t>(x)] = TapFor(source.filterMode, x, to.width, from.width);
     }
     for (int y = 0; y < to.height; ++y) {
-        const int sy = Nearest(y, to.height, from.height);
+        const Tap row = TapFor(source.filterMode, y, to.height, from.height);
         for (int x = 0; x < to.width; ++x) {
-            const std::uint8_t* texel = from.Texel(columns[static_cast<std::size_t>(x)], sy);
-            if (pass == nullptr) {
-                std::memcpy(out.Texel(x, y), texel, 4);
-            } else {
-                StoreTexel(out.Texel(x, y), pass->shade(TexelColor(texel)));
+            const Tap& column = columns[static_cast<std::size_t>(x)];
+            if (pass == nullptr && column.weight == 0 && row.weight == 0) {
+                std::memcpy(out.Texel(x, y), from.Texel(column.first, row.first), 4);
+                continue;
             }
+            const Color texel = Sample(from, column, row);
+            StoreTexel(out.Texel(x, y), pass == nullptr ? texel : pass->shade(texel));
         }
     }
     to.pixels.swap(out.pixels);
@@ -78,7 +112,7 @@ void Graphics::Run(const RenderCommand& command) {
     }
     const auto& blit = std::get<BlitCommand>(command);
     const ShaderPass* pass = blit.pass ? &blit.material->GetPass(*blit.pass) : nullptr;
-    Copy(blit.source->image(), blit.dest->image_, pass);
+    Copy(*blit.source, blit.dest->image_, pass);
 }
 
 void Graphics::Blit(const Ref<Texture>& source, const Ref<RenderTexture>& dest) {

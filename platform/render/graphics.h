@@ -1,8 +1,7 @@
 #pragma once
 // Copies between textures, plain or through a material's pass, and running command buffers.
-// A copy covers the whole destination: each destination pixel takes the source pixel under its
-// centre (nearest, no filtering), so equal sizes copy exactly and other sizes scale. It replaces
-// the destination's pixels, alpha included; nothing is blended.
+// A copy covers the whole destination, scaled to it as the source's filter mode says (equal sizes
+// copy exactly), and replaces the destination's pixels, alpha included; nothing is blended.
 
 #include "platform/render/command_buffer.h"
 #include "platform/render/material.h"

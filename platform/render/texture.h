@@ -10,8 +10,14 @@
 
 namespace engine {
 
+// How a copy that scales reads its source: the pixel under each destination pixel's centre, or
+// the four around it blended by distance. Equal sizes copy exactly either way.
+enum class FilterMode { Point, Bilinear };
+
 class Texture : public Asset {
   public:
+    FilterMode filterMode = FilterMode::Point;
+
     int width() const { return image_.width; }
     int height() const { return image_.height; }
     // Rows top to bottom, 4 bytes per pixel.

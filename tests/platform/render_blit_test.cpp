@@ -19,6 +19,10 @@ using Texels = std::vector<Texel>;  // rows top to bottom
 
 const Texel A{255, 0, 0, 255}, B{0, 255, 0, 255}, C{0, 0, 255, 255}, D{10, 20, 30, 40};
 
+Texel Grey(std::uint8_t level) {
+    return {level, level, level, 255};
+}
+
 RgbaImage Picture(int width, const Texels& texels) {
     RgbaImage image;
     image.width = width;
@@ -38,14 +42,16 @@ Texels TexelsOf(const Texture& texture) {
     return texels;
 }
 
-TEST(RenderBlit, CopiesAndScalesByTheNearestSourcePixel) {
+TEST(RenderBlit, CopiesAndScalesAsTheSourcesFilterSays) {
     struct Case {
         const char* what;
         int sourceWidth;
         Texels source;
         int destWidth, destHeight;
         Texels expected;
+        FilterMode filter = FilterMode::Point;
     };
+    const FilterMode bilinear = FilterMode::Bilinear;
     const std::vector<Case> cases = {
         {"same size", 2, {A, B, C, D}, 2, 2, {A, B, C, D}},
         {"twice the size", 2, {A, B, C, D}, 4, 4, {A, A, B, B, A, A, B, B, C, C, D, D, C, C, D, D}},
@@ -53,9 +59,39 @@ TEST(RenderBlit, CopiesAndScalesByTheNearestSourcePixel) {
         {"three to two", 3, {A, B, C}, 2, 1, {A, C}},
         {"stretched one way, squeezed the other", 2, {A, B, C, D, A, B}, 4, 1, {C, C, D, D}},
         {"one pixel everywhere", 1, {D}, 3, 2, {D, D, D, D, D, D}},
+        {"bilinear, same size", 2, {A, B, C, D}, 2, 2, {A, B, C, D}, bilinear},
+        {"bilinear, twice the width (edges clamp)",
+         2,
+         {Grey(0), Grey(255)},
+         4,
+         1,
+         {Grey(0), Grey(64), Grey(191), Grey(255)},
+         bilinear},
+        {"bilinear, twice the height",
+         1,
+         {Grey(0), Grey(255)},
+         1,
+         4,
+         {Grey(0), Grey(64), Grey(191), Grey(255)},
+         bilinear},
+        {"bilinear, half the width",
+         4,
+         {Grey(0), Grey(100), Grey(200), Grey(250)},
+         2,
+         1,
+         {Grey(50), Grey(225)},
+         bilinear},
+        {"bilinear, four to one",
+         2,
+         {Grey(0), Grey(100), Grey(200), Grey(40)},
+         1,
+         1,
+         {Grey(85)},
+         bilinear},
     };
     for (const Case& c : cases) {
         RenderTexture source(Picture(c.sourceWidth, c.source));
+        source.filterMode = c.filter;
         RenderTexture dest(c.destWidth, c.destHeight);
         dest.Clear({0.5f, 0.5f, 0.5f, 0.5f});  // every pixel is overwritten, alpha too
         Graphics::Blit(source, dest);
