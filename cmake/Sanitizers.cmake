@@ -8,7 +8,9 @@ if(RF_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 if(RF_FUZZ)
-  # The fuzz build instruments everything for coverage and checks memory as it goes.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # The fuzz build instruments everything for coverage and checks memory as it goes. Clang 14's
+  # function-type check cannot encode its prologue for some coroutine code, so it is left out.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()

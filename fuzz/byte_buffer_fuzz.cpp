@@ -36,9 +36,14 @@ void Step(FuzzedDataProvider& input, ByteBuffer& buffer, ByteBuffer& other) {
     const auto bytes = [&] {
         return input.ConsumeBytes<std::uint8_t>(input.ConsumeIntegralInRange<std::size_t>(0, 16));
     };
-    // Copies into itself double the content; keep it small enough to stay fast.
-    const bool roomy = buffer.Limit() < 4096;
-    switch (input.ConsumeIntegralInRange(0, 30)) {
+    // Copies between and into the buffers can double their content each time; they stop once
+    // a buffer is large, so that every input stays fast.
+    const bool roomy = buffer.Limit() < 4096 && other.Limit() < 4096;
+    const int operation = input.ConsumeIntegralInRange(0, 30);
+    if (!roomy && (operation == 4 || operation == 5 || operation >= 29)) {
+        return;
+    }
+    switch (operation) {
         case 0:
             buffer.Put(input.ConsumeIntegral<std::uint8_t>());
             break;
@@ -132,7 +137,7 @@ void Step(FuzzedDataProvider& input, ByteBuffer& buffer, ByteBuffer& other) {
         default: {
             // A write from the buffer's own array, which growing would move.
             const std::span<std::uint8_t> own = buffer.GetBuffer();
-            buffer.Put(own.first(std::min<std::size_t>(own.size(), roomy ? 40 : 0)));
+            buffer.Put(own.first(std::min<std::size_t>(own.size(), 40)));
             break;
         }
     }

@@ -26,6 +26,7 @@
 
 #include "platform/asset.h"
 #include "platform/audio/audio_clip.h"
+#include "platform/content/mapped_zip.h"
 #include "platform/content/zip_archive.h"
 #include "platform/content/zip_writer.h"
 #include "platform/render/texture.h"
@@ -33,16 +34,17 @@
 
 namespace engine {
 
-// A text file or raw bytes.
+// A text file or raw bytes; a bundle's are read in place, without a copy.
 class TextAsset final : public Asset {
   public:
-    TextAsset(std::string name, std::string bytes)
+    TextAsset(std::string name, std::string bytes);
+    TextAsset(std::string name, SharedBytes bytes)
         : Asset(std::move(name)), bytes_(std::move(bytes)) {}
-    const std::string& text() const { return bytes_; }
-    std::vector<std::uint8_t> bytes() const { return {bytes_.begin(), bytes_.end()}; }
+    std::string_view text() const { return bytes_.bytes; }
+    std::vector<std::uint8_t> bytes() const { return {text().begin(), text().end()}; }
 
   private:
-    std::string bytes_;
+    SharedBytes bytes_;
 };
 
 struct PixelRect {
@@ -128,7 +130,7 @@ class AssetBundle {
 
   private:
     AssetBundle() = default;
-    static std::unique_ptr<AssetBundle> Load(const ZipArchive& archive);
+    static std::unique_ptr<AssetBundle> Load(const MappedZip& archive);
     void AdmitScenes();
 
     std::filesystem::path path_;

@@ -1,5 +1,7 @@
 #include "framework/assets/AssetPoolMgr.h"
 
+#include <algorithm>
+
 #include "framework/assets/AssetMgr.h"
 #include "framework/assets/IPool.h"
 #include "platform/log.h"
@@ -148,13 +150,21 @@ void AssetPoolMgr::HideObject(const engine::Ref<engine::GameObject>& go) {
     Self().Hide(go);
 }
 
-engine::Routine AssetPoolMgr::HideLater(engine::Ref<engine::GameObject> go, float delayTime) {
-    co_await engine::WaitForSeconds{delayTime};
-    HideObject(go);
+void AssetPoolMgr::HideObject(const engine::Ref<engine::GameObject>& go, float delayTime) {
+    Self().m_DelayedHides.push_back({go, engine::Time::time() + delayTime});
 }
 
-void AssetPoolMgr::HideObject(const engine::Ref<engine::GameObject>& go, float delayTime) {
-    Self().StartCoroutine(HideLater(go, delayTime));
+void AssetPoolMgr::Update() {
+    // Due give-backs in the order they were asked for; one may ask for another.
+    auto due = std::stable_partition(
+        m_DelayedHides.begin(), m_DelayedHides.end(),
+        [now = engine::Time::time()](const DelayedHide& hide) { return hide.due > now; });
+    std::vector<DelayedHide> ready(std::make_move_iterator(due),
+                                   std::make_move_iterator(m_DelayedHides.end()));
+    m_DelayedHides.erase(due, m_DelayedHides.end());
+    for (const auto& hide : ready) {
+        Hide(hide.object);
+    }
 }
 
 void AssetPoolMgr::HideAllPool() {

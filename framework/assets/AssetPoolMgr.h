@@ -60,9 +60,15 @@ class AssetPoolMgr : public SingletonMono<AssetPoolMgr> {
   protected:
     void OnAwake() override;
     void BeforOnDestroy() override {}
+    void Update() override;
 
   private:
     static AssetPoolMgr& Self();
     void Hide(const engine::Ref<engine::GameObject>& go);
-    static engine::Routine HideLater(engine::Ref<engine::GameObject> go, float delayTime);
+    // Give-backs waiting for their moment of scaled game time; they stop with the manager.
+    struct DelayedHide {
+        engine::Ref<engine::GameObject> object;
+        double due;
+    };
+    std::vector<DelayedHide> m_DelayedHides;
 };

@@ -55,9 +55,10 @@ AssetResolver ResolverOf(const std::shared_ptr<AssetMap>& assets) {
 }
 
 std::unique_ptr<Asset> DecodeAsset(const json& item, const std::string& name,
-                                   const std::string& bytes, const std::shared_ptr<AssetMap>& map,
+                                   const SharedBytes& shared, const std::shared_ptr<AssetMap>& map,
                                    const std::string& where) {
     const std::string type = item.at("type").get<std::string>();
+    const std::string_view bytes = shared.bytes;
     if (type == "template") {
         try {
             json root = json::parse(bytes);
@@ -98,20 +99,25 @@ std::unique_ptr<Asset> DecodeAsset(const json& item, const std::string& name,
         return SpriteAtlas::Decode(name, bytes, sprites);
     }
     if (type == "text" || type == "bytes") {
-        return std::make_unique<TextAsset>(name, bytes);
+        return std::make_unique<TextAsset>(name, shared);
     }
     throw ContentError(where + ": unknown asset type \"" + type + "\"");
 }
 
 }  // namespace
 
+TextAsset::TextAsset(std::string name, std::string bytes) : Asset(std::move(name)) {
+    auto owned = std::make_shared<const std::string>(std::move(bytes));
+    bytes_ = SharedBytes{owned, *owned};
+}
+
 std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& path) {
-    return Load(ZipArchive(path));
+    return Load(MappedZip::Open(path));
 }
 
 std::unique_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes,
                                                          const std::string& label) {
-    return Load(ZipArchive(std::move(bytes), label));
+    return Load(MappedZip::FromMemory(std::move(bytes), label));
 }
 
 std::unique_ptr<AssetBundle> AssetBundle::LoadFromAddress(const std::string& address) {
@@ -126,9 +132,8 @@ std::unique_ptr<AssetBundle> AssetBundle::LoadFromAddress(const std::string& add
     return LoadFromMemory(request->text(), address);
 }
 
-std::unique_ptr<AssetBundle> AssetBundle::Load(const ZipArchive& archive) {
-    const std::filesystem::path& path = archive.path();
-    const std::string file = path.string();
+std::unique_ptr<AssetBundle> AssetBundle::Load(const MappedZip& archive) {
+    const std::string& file = archive.label();
     for (const std::string& entry : archive.EntryNames()) {
         if (!IsSafeEntryName(entry)) {
             throw ContentError(file + ": entry name \"" + entry + "\" leaves its folder");
@@ -139,7 +144,7 @@ std::unique_ptr<AssetBundle> AssetBundle::Load(const ZipArchive& archive) {
     }
     json manifest;
     try {
-        manifest = json::parse(archive.Read("manifest.json"));
+        manifest = json::parse(archive.Read("manifest.json").bytes);
     } catch (const json::exception& error) {
         throw ContentError(file + ": manifest.json is not JSON: " + error.what());
     }
@@ -148,7 +153,7 @@ std::unique_ptr<AssetBundle> AssetBundle::Load(const ZipArchive& archive) {
     }
 
     std::unique_ptr<AssetBundle> bundle(new AssetBundle());
-    bundle->path_ = path;
+    bundle->path_ = file;
     bundle->assets_ = std::make_shared<AssetMap>();
     for (const json& item : manifest["assets"]) {
         if (!item.is_object() || !item.contains("name") || !item["name"].is_string() ||

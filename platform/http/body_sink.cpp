@@ -6,11 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 namespace engine {
 
@@ -29,12 +33,97 @@ std::string Hex(const unsigned char* data, unsigned size) {
 
 }  // namespace
 
+// MD5 of the body. Once a body is large it is hashed on a thread of its own, so hashing runs
+// beside the transfer instead of adding to it.
 struct BodySink::Digest {
     Digest() : context(EVP_MD_CTX_new()) { EVP_DigestInit_ex(context, EVP_md5(), nullptr); }
-    ~Digest() { EVP_MD_CTX_free(context); }
+    ~Digest() {
+        StopWorker();
+        EVP_MD_CTX_free(context);
+    }
     Digest(const Digest&) = delete;
     Digest& operator=(const Digest&) = delete;
+
+    void Update(const void* data, std::size_t size) {
+        if (!worker.joinable()) {
+            EVP_DigestUpdate(context, data, size);
+            return;
+        }
+        std::unique_lock lock(mutex);
+        // Back-pressure: a hash that falls behind holds the writer instead of growing memory.
+        drained.wait(lock, [&] { return queued < kMostQueued; });
+        // Buffers are reused: fresh large allocations would cost a page fault per page.
+        std::string chunk;
+        if (!spare.empty()) {
+            chunk = std::move(spare.back());
+            spare.pop_back();
+        }
+        chunk.assign(static_cast<const char*>(data), size);
+        chunks.push_back(std::move(chunk));
+        queued += size;
+        ready.notify_one();
+    }
+
+    void StartWorker() {
+        if (worker.joinable()) {
+            return;
+        }
+        closed = false;
+        worker = std::thread([this] {
+            std::unique_lock lock(mutex);
+            for (;;) {
+                ready.wait(lock, [&] { return closed || !chunks.empty(); });
+                if (chunks.empty()) {
+                    return;
+                }
+                std::string chunk = std::move(chunks.front());
+                chunks.pop_front();
+                lock.unlock();
+                EVP_DigestUpdate(context, chunk.data(), chunk.size());
+                lock.lock();
+                queued -= chunk.size();
+                spare.push_back(std::move(chunk));
+                drained.notify_one();
+            }
+        });
+    }
+
+    // Waits for every queued byte to be hashed.
+    void StopWorker() {
+        if (!worker.joinable()) {
+            return;
+        }
+        {
+            std::lock_guard lock(mutex);
+            closed = true;
+        }
+        ready.notify_one();
+        worker.join();
+    }
+
+    void Reset() {
+        StopWorker();
+        EVP_DigestInit_ex(context, EVP_md5(), nullptr);
+    }
+
+    std::string Final() {
+        StopWorker();
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned length = 0;
+        EVP_DigestFinal_ex(context, digest, &length);
+        return Hex(digest, length);
+    }
+
+    static constexpr std::size_t kMostQueued = std::size_t{4} << 20;
     EVP_MD_CTX* context;
+    std::thread worker;
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::condition_variable drained;
+    std::deque<std::string> chunks;
+    std::vector<std::string> spare;
+    std::size_t queued = 0;
+    bool closed = false;
 };
 
 BodySink::BodySink(std::size_t memoryLimit, std::filesystem::path temporaryFolder)
@@ -60,7 +149,7 @@ void BodySink::Clear() {
     memory_.clear();
     size_ = 0;
     md5_.clear();
-    EVP_DigestInit_ex(digest_->context, EVP_md5(), nullptr);
+    digest_->Reset();
 }
 
 bool BodySink::SpillToFile() {
@@ -75,6 +164,9 @@ bool BodySink::SpillToFile() {
     }
     file_ = ::fdopen(fd, "wb");
     filePath_ = pattern;
+    if (file_ != nullptr) {
+        std::setvbuf(file_, nullptr, _IOFBF, std::size_t{1} << 20);
+    }
     if (file_ == nullptr || (!memory_.empty() && std::fwrite(memory_.data(), 1, memory_.size(),
                                                              file_) != memory_.size())) {
         error_ = "Cannot write " + filePath_.string() + ": " + std::strerror(errno);
@@ -88,11 +180,14 @@ bool BodySink::SpillToFile() {
 }
 
 bool BodySink::Write(const void* data, std::size_t size) {
-    EVP_DigestUpdate(digest_->context, data, size);
     size_ += size;
-    if (file_ == nullptr && memory_.size() + size > memoryLimit_ && !SpillToFile()) {
-        return false;
+    if (file_ == nullptr && memory_.size() + size > memoryLimit_) {
+        if (!SpillToFile()) {
+            return false;
+        }
+        digest_->StartWorker();
     }
+    digest_->Update(data, size);
     if (file_ != nullptr) {
         if (std::fwrite(data, 1, size, file_) != size) {
             error_ = "Cannot write " + filePath_.string() + ": " + std::strerror(errno);
@@ -105,10 +200,7 @@ bool BodySink::Write(const void* data, std::size_t size) {
 }
 
 bool BodySink::Finish() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    EVP_DigestFinal_ex(digest_->context, digest, &length);
-    md5_ = Hex(digest, length);
+    md5_ = digest_->Final();
     if (file_ != nullptr) {
         bool ok = std::fclose(file_) == 0;
         file_ = nullptr;

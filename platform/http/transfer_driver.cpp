@@ -29,7 +29,18 @@ struct TransferCallbacks {
     static std::size_t Body(char* data, std::size_t size, std::size_t count, void* user) {
         auto& request = *static_cast<WebRequest*>(user);
         request.lastDataAt_ = Now();
-        return request.body_->Write(data, size * count) ? size * count : 0;
+        if (!request.body_->Write(data, size * count)) {
+            return 0;
+        }
+        // Progress follows the bytes stored, against the announced length when there is one.
+        curl_off_t total = -1;
+        curl_easy_getinfo(static_cast<CURL*>(request.transfer_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                          &total);
+        if (total > 0) {
+            double fraction = double(request.body_->size()) / double(total);
+            request.SetProgress(static_cast<float>(std::min(fraction, 0.999)));
+        }
+        return size * count;
     }
 
     static std::size_t Header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -45,16 +56,6 @@ struct TransferCallbacks {
         }
         request.lastDataAt_ = Now();
         return size * count;
-    }
-
-    static int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
-        auto& request = *static_cast<WebRequest*>(user);
-        if (total > 0) {
-            float fraction =
-                static_cast<float>(static_cast<double>(now) / static_cast<double>(total));
-            request.SetProgress(std::min(fraction, 0.999f));
-        }
-        return 0;
     }
 };
 
@@ -80,13 +81,12 @@ void* TransferDriver::Add(WebRequest& request) {
     curl_easy_setopt(easy, CURLOPT_URL, request.address_.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &request);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // Large reads: each frame's poll then takes what the socket holds in a few calls.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TransferCallbacks::Body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &request);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TransferCallbacks::Header);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &request);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &TransferCallbacks::Progress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &request);
     // Only web addresses, also after a redirect: a server must not point a request at local files.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

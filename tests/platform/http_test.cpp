@@ -29,6 +29,8 @@ class HttpTest : public ::testing::Test {
             response.set_content_provider(
                 big.size(), "application/octet-stream",
                 [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    // Paced, so the body arrives over many frames.
+                    std::this_thread::sleep_for(std::chrono::microseconds(500));
                     sink.write(big.data() + offset, std::min<std::size_t>(length, 64 * 1024));
                     return true;
                 });

@@ -1,0 +1,315 @@
+// Content loading and web requests, each against a peer measured in the same run:
+//   1. loading a 16 MB bundle and taking all its assets, against reading the file raw;
+//   2. a 64 MB body through a web request from nginx on loopback, against the curl program
+//      fetching the same address, with the process's peak memory growth;
+//   3. 2,000 files of 16 KB fetched one after another with uncapped frames, against `curl -K`.
+// nginx is started here on a free loopback port with a configuration in a temporary folder.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/content.h"
+#include "platform/engine.h"
+#include "platform/http.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double Seconds(const std::function<void()>& work) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double MedianOf(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Median timings of subject and peer, run in alternation so that drifts in the machine's load
+// touch both alike.
+std::pair<double, double> Compare(int runs, const std::function<void()>& subject,
+                                  const std::function<void()>& peer) {
+    std::vector<double> subjects;
+    std::vector<double> peers;
+    for (int i = 0; i < runs; ++i) {
+        subjects.push_back(Seconds(subject));
+        peers.push_back(Seconds(peer));
+    }
+    return {MedianOf(subjects), MedianOf(peers)};
+}
+
+std::string Pattern(std::size_t size, std::uint32_t seed) {
+    std::string bytes(size, '\0');
+    std::uint32_t state = seed | 1;
+    for (auto& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<char>(state);
+    }
+    return bytes;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadRaw(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(fs::file_size(path), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+// A mono 16-bit WAV of frames samples.
+std::string Wav(std::size_t frames) {
+    auto put32 = [](std::string& out, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    auto put16 = [](std::string& out, std::uint16_t v) {
+        out.push_back(static_cast<char>(v));
+        out.push_back(static_cast<char>(v >> 8));
+    };
+    std::string data = Pattern(frames * 2, 7);
+    std::string wav = "RIFF";
+    put32(wav, static_cast<std::uint32_t>(36 + data.size()));
+    wav += "WAVEfmt ";
+    put32(wav, 16);
+    put16(wav, 1);
+    put16(wav, 1);
+    put32(wav, 44100);
+    put32(wav, 88200);
+    put16(wav, 2);
+    put16(wav, 16);
+    wav += "data";
+    put32(wav, static_cast<std::uint32_t>(data.size()));
+    return wav + data;
+}
+
+void Report(const char* what, double subject, double peer, double bar) {
+    const double ratio = subject / peer;
+    std::printf("%s: %.1f ms against %.1f ms, ratio %.2f", what, subject * 1e3, peer * 1e3, ratio);
+    if (bar > 0) {
+        std::printf(" (bar %.2f: %s)", bar, ratio <= bar ? "met" : "NOT MET");
+    }
+    std::printf("\n");
+}
+
+void BundleAgainstRawRead(const fs::path& folder) {
+    engine::ZipWriter writer;
+    nlohmann::json manifest = {{"assets", nlohmann::json::array()}};
+    auto add = [&](const std::string& name, const std::string& type, const std::string& entry,
+                   std::string bytes) {
+        manifest["assets"].push_back({{"name", name}, {"type", type}, {"entry", entry}});
+        writer.Add(entry, std::move(bytes), false);
+    };
+    for (int i = 0; i < 14; ++i) {
+        add("blob" + std::to_string(i), "bytes", "blob" + std::to_string(i) + ".bin",
+            Pattern(1 << 20, static_cast<std::uint32_t>(i + 1)));
+    }
+    add("music", "sound", "music.wav", Wav(1 << 19));  // 1 MB of samples
+    for (int i = 0; i < 200; ++i) {
+        add("panel" + std::to_string(i), "template", "panel" + std::to_string(i) + ".json",
+            R"({"name": "panel", "children": [{"name": "a"}, {"name": "b"}]})");
+        add("text" + std::to_string(i), "text", "text" + std::to_string(i) + ".txt",
+            Pattern(4000, static_cast<std::uint32_t>(i + 99)));
+    }
+    writer.Add("manifest.json", manifest.dump());
+    const fs::path bundle = folder / "big.bytes";
+    writer.Write(bundle);
+
+    std::size_t taken = 0;
+    std::size_t read = 0;
+    constexpr int kRuns = 21;
+    auto [load, raw] = Compare(
+        kRuns,
+        [&] {
+            auto loaded = engine::AssetBundle::LoadFromFile(bundle);
+            for (const auto& name : loaded->GetAllAssetNames()) {
+                taken += loaded->LoadAsset(name) ? 1 : 0;
+            }
+        },
+        [&] { read += ReadRaw(bundle).size(); });
+    std::printf("bundle of %.1f MB, %zu assets\n", double(fs::file_size(bundle)) / (1 << 20),
+                taken / kRuns);
+    Report("16 MB bundle load and take all, against a raw read", load, raw, 1.3);
+}
+
+int FreePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool Connectable(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// nginx serving root on a loopback port for as long as it lives.
+class Nginx {
+  public:
+    Nginx(const fs::path& folder, const fs::path& root) : port_(FreePort()) {
+        const fs::path config = folder / "nginx.conf";
+        std::ofstream(config) << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
+                              << "pid " << (folder / "nginx.pid").string() << ";\n"
+                              << "error_log " << (folder / "error.log").string() << ";\n"
+                              << "events { worker_connections 64; }\n"
+                              << "http {\n  access_log off;\n  sendfile on;\n"
+                              << "  client_body_temp_path " << (folder / "body").string() << ";\n"
+                              << "  proxy_temp_path " << (folder / "proxy").string() << ";\n"
+                              << "  fastcgi_temp_path " << (folder / "fastcgi").string() << ";\n"
+                              << "  uwsgi_temp_path " << (folder / "uwsgi").string() << ";\n"
+                              << "  scgi_temp_path " << (folder / "scgi").string() << ";\n"
+                              << "  server {\n    listen 127.0.0.1:" << port_ << ";\n"
+                              << "    root " << root.string() << ";\n  }\n}\n";
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::execlp("nginx", "nginx", "-p", folder.c_str(), "-c", config.c_str(), nullptr);
+            std::_Exit(127);
+        }
+        for (int i = 0; i < 500 && !Connectable(port_); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~Nginx() {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+  private:
+    int port_;
+    pid_t pid_;
+};
+
+long StatusKilobytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0) {
+            return std::stol(line.substr(std::string(field).size()));
+        }
+    }
+    return -1;
+}
+
+// Steps uncapped frames until the request is done.
+void Drive(engine::Engine& engine, const engine::WebRequest& request) {
+    while (!request.isDone()) {
+        engine.Step(0.0);
+    }
+}
+
+void WebAgainstCurl(const fs::path& folder) {
+    const fs::path www = folder / "www";
+    WriteFile(www / "big.bin", Pattern(64u << 20, 5));
+    for (int i = 0; i < 2000; ++i) {
+        WriteFile(www / "small" / (std::to_string(i) + ".bin"),
+                  Pattern(16u << 10, static_cast<std::uint32_t>(i + 11)));
+    }
+    Nginx nginx(folder, www);
+    engine::Engine engine;
+
+    engine::RequestOptions options;
+    options.temporaryFolder = folder / "spill";
+    // Peak memory of one request, from a reset high-water mark.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = StatusKilobytes("VmRSS:");
+    auto probe = engine::WebRequest::Get(nginx.Url("/big.bin"), options);
+    Drive(engine, *probe);
+    probe->SaveTo(folder / "ours.bin");
+    const long peak = StatusKilobytes("VmHWM:");
+    if (!probe->succeeded() || fs::file_size(folder / "ours.bin") != (64u << 20)) {
+        std::printf("64 MB request failed: %s\n", probe->error().c_str());
+        return;
+    }
+    probe.reset();
+
+    const std::string curl =
+        "curl -s -o " + (folder / "curl.bin").string() + " " + nginx.Url("/big.bin");
+    auto [ours, theirs] = Compare(
+        7,
+        [&] {
+            auto request = engine::WebRequest::Get(nginx.Url("/big.bin"), options);
+            Drive(engine, *request);
+            request->SaveTo(folder / "ours.bin");
+        },
+        [&] { (void)std::system(curl.c_str()); });
+    Report("64 MB from nginx, web request against curl", ours, theirs, 1.3);
+    std::printf("peak memory growth during the 64 MB request: %.1f MB (bar 16 MB: %s)\n",
+                double(peak - before) / 1024, peak - before < 16 * 1024 ? "met" : "NOT MET");
+
+    std::ofstream list(folder / "list.txt");
+    for (int i = 0; i < 2000; ++i) {
+        list << "url = \"" << nginx.Url("/small/" + std::to_string(i) + ".bin") << "\"\n"
+             << "output = \"" << (folder / "curl-small" / (std::to_string(i) + ".bin")).string()
+             << "\"\n";
+    }
+    list.close();
+    fs::create_directories(folder / "ours-small");
+    const std::string curlList = "curl -s --create-dirs -K " + (folder / "list.txt").string();
+    auto [sequential, batch] = Compare(
+        3,
+        [&] {
+            for (int i = 0; i < 2000; ++i) {
+                auto request = engine::WebRequest::Get(
+                    nginx.Url("/small/" + std::to_string(i) + ".bin"), options);
+                Drive(engine, *request);
+                request->SaveTo(folder / "ours-small" / (std::to_string(i) + ".bin"));
+            }
+        },
+        [&] { (void)std::system(curlList.c_str()); });
+    Report("2,000 files of 16 KB one after another, web requests against curl -K", sequential,
+           batch, 0);
+}
+
+}  // namespace
+
+// With an argument ("bundle" or "web") runs only that part.
+int main(int argc, char** argv) {
+    const std::string only = argc > 1 ? argv[1] : "";
+    char pattern[] = "/tmp/content-bench-XXXXXX";
+    const fs::path folder = ::mkdtemp(pattern);
+    if (only.empty() || only == "bundle") {
+        BundleAgainstRawRead(folder);
+    }
+    if (only.empty() || only == "web") {
+        WebAgainstCurl(folder);
+    }
+    fs::remove_all(folder);
+    return 0;
+}
