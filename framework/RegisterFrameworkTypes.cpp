@@ -1,13 +1,9 @@
 #include "framework/RegisterFrameworkTypes.h"
 
 #include "framework/common/RegisterCommonTypes.h"
-#include "framework/ui/PlayVideoCom.h"
-#include "framework/ui/SizeCom.h"
-#include "framework/ui/UIText.h"
+#include "framework/ui/RegisterUiFrameworkTypes.h"
 
 void RegisterFrameworkTypes() {
     RegisterCommonTypes();
-    SizeCom::RegisterType();
-    PlayVideoCom::RegisterType();
-    UIText::RegisterType();
+    RegisterUiFrameworkTypes();
 }

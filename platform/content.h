@@ -29,6 +29,7 @@
 #include "platform/content/mapped_zip.h"
 #include "platform/content/zip_archive.h"
 #include "platform/content/zip_writer.h"
+#include "platform/render/texture.h"
 #include "platform/template.h"
 
 namespace engine {
@@ -70,26 +71,18 @@ class Sprite final : public Asset {
 };
 
 // One RGBA picture (decoded from PNG) with named sprites on it.
-class SpriteAtlas final : public Asset {
+class SpriteAtlas final : public Texture {
   public:
     // Throws ContentError for a PNG that cannot be decoded or a sprite outside the picture.
     static std::unique_ptr<SpriteAtlas> Decode(std::string name, std::string_view png,
                                                const std::map<std::string, PixelRect>& sprites);
-
-    int width() const { return width_; }
-    int height() const { return height_; }
-    // Rows top to bottom, 4 bytes per pixel.
-    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
 
     Ref<Sprite> GetSprite(std::string_view name) const;
     std::size_t spriteCount() const { return sprites_.size(); }
     std::vector<std::string> spriteNames() const;
 
   private:
-    explicit SpriteAtlas(std::string name) : Asset(std::move(name)) {}
-    int width_ = 0;
-    int height_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    explicit SpriteAtlas(std::string name) : Texture(std::move(name)) {}
     std::map<std::string, std::unique_ptr<Sprite>, std::less<>> sprites_;
 };
 

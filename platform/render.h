@@ -1,6 +1,8 @@
 #pragma once
 // The software renderer: draws every canvas of an engine (sorting order, masks, group alpha,
 // images, sprites, text) into an RGBA picture at the screen size, and reads and writes PNG files.
+// Textures, render targets, materials with shader passes, copies between them and recorded
+// command buffers work on the same pictures, on the CPU.
 
 #include <cstdint>
 #include <filesystem>
@@ -9,20 +11,13 @@
 
 #include "platform/engine.h"
 #include "platform/math.h"
+#include "platform/render/command_buffer.h"
+#include "platform/render/graphics.h"
+#include "platform/render/material.h"
+#include "platform/render/rgba_image.h"
+#include "platform/render/texture.h"
 
 namespace engine {
-
-// 8-bit RGBA, rows from the top of the screen.
-struct RgbaImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;
-
-    RgbaImage() = default;
-    RgbaImage(int width, int height, Color fill);
-    // Pixel (x, y) with y from the top; throws std::out_of_range outside the picture.
-    Color At(int x, int y) const;
-};
 
 // Writes through a temporary file renamed into place, so a failed write leaves no file under
 // path; throws std::runtime_error naming the path on failure.

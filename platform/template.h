@@ -149,6 +149,10 @@ Ref<GameObject> Instantiate(const Template& source, Transform* parent = nullptr)
 Ref<GameObject> Instantiate(const Template& source, Transform* parent, const Vector3& position,
                             const Quaternion& rotation);
 
+// Registers every component type the engine itself offers (the UI toolkit, sound and video, the
+// camera), so templates and scenes can hold them. Safe to call again.
+void RegisterEngineTypes();
+
 // Builds one object node (used by scene loading too). name labels errors.
 Ref<GameObject> InstantiateNode(std::string_view name, const nlohmann::json& node,
                                 Transform* parent, const AssetResolver& assets);

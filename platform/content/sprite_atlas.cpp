@@ -15,17 +15,18 @@ std::unique_ptr<SpriteAtlas> SpriteAtlas::Decode(std::string name, std::string_v
     }
     image.format = PNG_FORMAT_RGBA;
     std::unique_ptr<SpriteAtlas> atlas(new SpriteAtlas(std::move(name)));
-    atlas->width_ = static_cast<int>(image.width);
-    atlas->height_ = static_cast<int>(image.height);
-    atlas->pixels_.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, atlas->pixels_.data(), 0, nullptr) == 0) {
+    RgbaImage& pixels = atlas->image_;
+    pixels.width = static_cast<int>(image.width);
+    pixels.height = static_cast<int>(image.height);
+    pixels.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, pixels.pixels.data(), 0, nullptr) == 0) {
         std::string message = image.message;
         png_image_free(&image);
         throw ContentError("Sprite atlas " + atlas->name() + " is a broken PNG: " + message);
     }
     for (const auto& [spriteName, rect] : sprites) {
         if (rect.x < 0 || rect.y < 0 || rect.width <= 0 || rect.height <= 0 ||
-            rect.x + rect.width > atlas->width_ || rect.y + rect.height > atlas->height_) {
+            rect.x + rect.width > pixels.width || rect.y + rect.height > pixels.height) {
             throw ContentError("Sprite " + spriteName + " lies outside its atlas " + atlas->name());
         }
         atlas->sprites_[spriteName] = std::make_unique<Sprite>(spriteName, *atlas, rect);

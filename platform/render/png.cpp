@@ -11,37 +11,8 @@
 
 namespace engine {
 
-RgbaImage::RgbaImage(int w, int h, Color fill) : width(w), height(h) {
-    if (w <= 0 || h <= 0) {
-        throw std::invalid_argument("A picture needs a positive size, got " + std::to_string(w) +
-                                    "x" + std::to_string(h));
-    }
-    const auto byte = [](float c) {
-        return static_cast<std::uint8_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f);
-    };
-    const std::uint8_t rgba[4] = {byte(fill.r), byte(fill.g), byte(fill.b), byte(fill.a)};
-    pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    for (std::size_t i = 0; i < pixels.size(); i += 4) {
-        std::memcpy(&pixels[i], rgba, 4);
-    }
-}
-
-Color RgbaImage::At(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) {
-        throw std::out_of_range("Pixel " + std::to_string(x) + "," + std::to_string(y) +
-                                " is outside a " + std::to_string(width) + "x" +
-                                std::to_string(height) + " picture");
-    }
-    const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                     static_cast<std::size_t>(x)) *
-                                    4];
-    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
-}
-
 std::string EncodePng(const RgbaImage& image) {
-    if (image.width <= 0 || image.height <= 0 ||
-        image.pixels.size() !=
-            static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
+    if (!image.wellFormed()) {
         throw std::runtime_error("Cannot encode a picture whose size and pixels disagree");
     }
     png_image png{};

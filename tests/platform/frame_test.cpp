@@ -62,8 +62,8 @@ TEST_F(FrameTest, RunsItsPartsInTheFixedOrder) {
         {engine::FramePhase::Layout, "layout"},       {engine::FramePhase::Tweens, "tweens"},
         {engine::FramePhase::AsyncWork, "asyncWork"},
     };
-    for (const auto& [phase, name] : phases) {
-        engine_.AddFrameHook(phase, [name] { Journal::Add(name); });
+    for (const auto& entry : phases) {
+        engine_.AddFrameHook(entry.first, [name = entry.second] { Journal::Add(name); });
     }
     engine_.Post([] { Journal::Add("posted"); });
     engine_.SetApplicationFocus(false);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <atomic>
 
 #include <chrono>
 #include <thread>
@@ -29,8 +30,15 @@ class HttpTest : public ::testing::Test {
             response.set_content_provider(
                 big.size(), "application/octet-stream",
                 [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                    // Paced, so the body arrives over many frames.
-                    std::this_thread::sleep_for(std::chrono::microseconds(500));
+                    // The second half waits until the client has shown partial progress (or a
+                    // few seconds have passed), so partial progress is always observable.
+                    if (offset >= big.size() / 2) {
+                        const auto deadline =
+                            std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                        while (!sawPartialProgress && std::chrono::steady_clock::now() < deadline) {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                        }
+                    }
                     sink.write(big.data() + offset, std::min<std::size_t>(length, 64 * 1024));
                     return true;
                 });
@@ -75,6 +83,7 @@ class HttpTest : public ::testing::Test {
     LoopbackServer server;
     test_support::TempDir temp;
     std::string big = PatternBytes(3 * 1024 * 1024 + 17);
+    std::atomic<bool> sawPartialProgress{false};
 };
 
 TEST_F(HttpTest, EveryKindOfAddressReadsItsBody) {
@@ -157,14 +166,15 @@ TEST_F(HttpTest, LargeBodiesStreamToAFileWithProgressAndSaveAtomically) {
 
     auto request = WebRequest::Get(server.Url("/big"), options);
     float last = 0;
-    bool sawPartial = false;
     while (!request->isDone()) {
         engine.Step(0.016);
         EXPECT_GE(request->progress(), last);
         last = request->progress();
-        sawPartial = sawPartial || (last > 0 && last < 1);
+        if (last > 0 && last < 1) {
+            sawPartialProgress = true;
+        }
     }
-    EXPECT_TRUE(sawPartial);
+    EXPECT_TRUE(sawPartialProgress);
     ASSERT_TRUE(request->succeeded()) << request->error();
     EXPECT_TRUE(request->bodyInFile());
     EXPECT_EQ(request->bodySize(), big.size());
