@@ -25,6 +25,8 @@ struct RequestOptions {
     std::size_t memoryLimit = std::size_t{4} << 20;
     // Where those temporary files go; empty for the system's temporary folder.
     std::filesystem::path temporaryFolder;
+    // Hash the body as it arrives (md5()); off by default, as it costs a pass over every byte.
+    bool computeMd5 = false;
 };
 
 class BodySink;
@@ -59,7 +61,7 @@ class WebRequest final : public AsyncOperation {
     std::uint64_t bodySize() const;
     std::string text() const;
     std::vector<std::uint8_t> bytes() const;
-    // Lower-case hex MD5 of the whole body, known once done.
+    // Lower-case hex MD5 of the whole body, known once done; empty unless computeMd5 was asked.
     const std::string& md5() const { return md5_; }
     // Set when the body went to a temporary file (removed with the request unless saved).
     bool bodyInFile() const;

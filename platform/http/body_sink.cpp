@@ -126,11 +126,11 @@ struct BodySink::Digest {
     bool closed = false;
 };
 
-BodySink::BodySink(std::size_t memoryLimit, std::filesystem::path temporaryFolder)
+BodySink::BodySink(std::size_t memoryLimit, std::filesystem::path temporaryFolder, bool computeMd5)
     : memoryLimit_(memoryLimit),
       temporaryFolder_(temporaryFolder.empty() ? std::filesystem::temp_directory_path()
                                                : std::move(temporaryFolder)),
-      digest_(std::make_unique<Digest>()) {}
+      digest_(computeMd5 ? std::make_unique<Digest>() : nullptr) {}
 
 BodySink::~BodySink() {
     Clear();
@@ -149,7 +149,9 @@ void BodySink::Clear() {
     memory_.clear();
     size_ = 0;
     md5_.clear();
-    digest_->Reset();
+    if (digest_) {
+        digest_->Reset();
+    }
 }
 
 bool BodySink::SpillToFile() {
@@ -185,9 +187,13 @@ bool BodySink::Write(const void* data, std::size_t size) {
         if (!SpillToFile()) {
             return false;
         }
-        digest_->StartWorker();
+        if (digest_) {
+            digest_->StartWorker();
+        }
     }
-    digest_->Update(data, size);
+    if (digest_) {
+        digest_->Update(data, size);
+    }
     if (file_ != nullptr) {
         if (std::fwrite(data, 1, size, file_) != size) {
             error_ = "Cannot write " + filePath_.string() + ": " + std::strerror(errno);
@@ -200,7 +206,9 @@ bool BodySink::Write(const void* data, std::size_t size) {
 }
 
 bool BodySink::Finish() {
-    md5_ = digest_->Final();
+    if (digest_) {
+        md5_ = digest_->Final();
+    }
     if (file_ != nullptr) {
         bool ok = std::fclose(file_) == 0;
         file_ = nullptr;

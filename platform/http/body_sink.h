@@ -13,7 +13,7 @@ namespace engine {
 
 class BodySink {
   public:
-    BodySink(std::size_t memoryLimit, std::filesystem::path temporaryFolder);
+    BodySink(std::size_t memoryLimit, std::filesystem::path temporaryFolder, bool computeMd5);
     ~BodySink();
     BodySink(const BodySink&) = delete;
     BodySink& operator=(const BodySink&) = delete;

@@ -9,6 +9,16 @@
 
 namespace {
 
+engine::RequestOptions Hashed() {
+    engine::RequestOptions options;
+    options.computeMd5 = true;
+    return options;
+}
+
+std::string Md5Of(const std::string& address) {
+    return engine::WebRequest::Fetch(address, Hashed())->md5();
+}
+
 namespace fs = std::filesystem;
 using test_support::ReadFile;
 
@@ -39,24 +49,21 @@ TEST(ContentBuilderTest, VersionFileDescribesEveryServerFile) {
         EXPECT_FALSE(fields >> extra) << lines[i];
         auto file = test_support::ServerFile(built, path);
         ASSERT_TRUE(fs::exists(file)) << path;
-        EXPECT_EQ(md5, engine::WebRequest::Fetch(file.string())->md5());
+        EXPECT_EQ(md5, Md5Of(file.string()));
         EXPECT_EQ(std::stoul(size), (fs::file_size(file) + 1023) / 1024);
         if (i > 1) {
             EXPECT_LT(Lines(version)[i - 1], lines[i]);  // sorted
         }
         // The package holds exactly the first-package files.
-        auto packed =
-            engine::WebRequest::Fetch("jar:file://" + built.package.string() + "!/assets/" + path);
+        auto packed = engine::WebRequest::Fetch(
+            "jar:file://" + built.package.string() + "!/assets/" + path, Hashed());
         EXPECT_EQ(packed->succeeded(), first == "1") << path;
         if (packed->succeeded()) {
             EXPECT_EQ(packed->md5(), md5);
         }
     }
-    EXPECT_EQ(
-        content_builder::VersionLine("a/b.bytes", std::string(1025, 'x'), true),
-        "a/b.bytes " +
-            engine::WebRequest::Fetch(temp.Write("k", std::string(1025, 'x')).string())->md5() +
-            " 2 1\n");
+    EXPECT_EQ(content_builder::VersionLine("a/b.bytes", std::string(1025, 'x'), true),
+              "a/b.bytes " + Md5Of(temp.Write("k", std::string(1025, 'x')).string()) + " 2 1\n");
     EXPECT_EQ(content_builder::VersionLine("e.txt", "", false),
               "e.txt d41d8cd98f00b204e9800998ecf8427e 0 0\n");
     auto config = engine::WebRequest::Fetch("jar:file://" + built.package.string() +

@@ -97,7 +97,9 @@ TEST_F(HttpTest, EveryKindOfAddressReadsItsBody) {
          {server.Url("/hello"), fileUrl, file.string(),
           "jar:file://" + (temp / "app.apk").string() + "!/assets/hello.txt"}) {
         SCOPED_TRACE(address);
-        auto request = WebRequest::Get(address);
+        engine::RequestOptions hashed;
+        hashed.computeMd5 = true;
+        auto request = WebRequest::Get(address, hashed);
         StepUntilDone(*request);
         EXPECT_TRUE(request->succeeded()) << request->error();
         EXPECT_EQ(request->text(), "hello");
@@ -159,6 +161,7 @@ TEST_F(HttpTest, LargeBodiesStreamToAFileWithProgressAndSaveAtomically) {
     engine::RequestOptions options;
     options.memoryLimit = 256 * 1024;
     options.temporaryFolder = temp / "spill";
+    options.computeMd5 = true;
 
     auto reference = WebRequest::Fetch(local.string(), options);
     ASSERT_TRUE(reference->succeeded()) << reference->error();
@@ -198,6 +201,7 @@ TEST_F(HttpTest, LargeBodiesStreamToAFileWithProgressAndSaveAtomically) {
 TEST_F(HttpTest, BlockingFetchAndRoutinesAwaitingARequest) {
     auto fetched = WebRequest::Fetch(server.Url("/hello"));
     EXPECT_EQ(fetched->text(), "hello");
+    EXPECT_TRUE(fetched->md5().empty());  // hashing is asked for, not paid by default
 
     struct Reader : engine::Behaviour {
         std::string url;
