@@ -71,7 +71,7 @@ Routine::Awaiter Routine::promise_type::await_transform(Coroutine routine) {
 }
 
 Routine::Awaiter Routine::promise_type::await_transform(Routine&& nested) {
-    Coroutine started = const_cast<Behaviour*>(owner)->StartCoroutine(std::move(nested));
+    Coroutine started = owner->StartCoroutine(std::move(nested));
     return await_transform(std::move(started));
 }
 
