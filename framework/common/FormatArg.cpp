@@ -147,7 +147,7 @@ void FormatArg::FromAny(const std::any& value) {
 }
 
 void FormatArg::AppendTo(std::string& out, std::string_view format) const {
-    if (const auto* text = std::get_if<std::string_view>(&value_)) {
+    if (const auto* text = std::get_if<std::string>(&value_)) {
         out += *text;  // texts ignore the format
         return;
     }

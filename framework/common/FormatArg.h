@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "framework/common/Decimal.h"
@@ -34,9 +35,16 @@ class FormatArg {
     FormatArg(char value) : value_(value) {}
     FormatArg(float value) : value_(value) {}
     FormatArg(double value) : value_(value) {}
-    FormatArg(const char* value) : value_(std::string_view(value)) {}
-    FormatArg(std::string_view value) : value_(value) {}
-    FormatArg(const std::string& value) : value_(std::string_view(value)) {}
+    // Texts are copied, so an argument outlives the text it was made from; a null pointer is
+    // none.
+    FormatArg(const char* value) {
+        if (value != nullptr) {
+            value_ = std::string(value);
+        }
+    }
+    FormatArg(std::string_view value) : value_(std::string(value)) {}
+    FormatArg(const std::string& value) : value_(value) {}
+    FormatArg(std::string&& value) : value_(std::move(value)) {}
     FormatArg(const Decimal& value) : value_(value) {}
     // An "any object" argument holding one of the types above; FormatError for other types.
     template <class T>
@@ -57,7 +65,6 @@ class FormatArg {
         std::uint64_t value;
         unsigned bits;
     };
-    std::variant<std::monostate, bool, char, Signed, Unsigned, float, double, std::string_view,
-                 Decimal>
+    std::variant<std::monostate, bool, char, Signed, Unsigned, float, double, std::string, Decimal>
         value_;
 };

@@ -30,6 +30,35 @@ TEST(StrUtilTest, FormatsPlaceholdersWidthsAndBraces) {
     EXPECT_EQ(StrUtil::Format("{3}{2}{1}{0}", many), "4321");
 }
 
+TEST(StrUtilTest, ArgumentsOwnTheirText) {
+    // Longer than any short-string buffer, so the texts live on the heap and die with their
+    // temporaries.
+    const std::string first(64, 'a');
+    const std::string second(64, 'b');
+    const std::vector<FormatArg> args{std::string(first), std::any(std::string(second)),
+                                      std::string_view(std::string(first))};
+    const std::string reuse(64, 'z');  // likely takes a freed block
+    EXPECT_EQ(StrUtil::Format("{0}|{1}|{2}", args), first + "|" + second + "|" + first);
+    EXPECT_EQ(StrUtil::Format("[{0}]", static_cast<const char*>(nullptr)), "[]");
+}
+
+TEST(StrUtilTest, WidthsCountCharactersNotBytes) {
+    const struct {
+        const char* format;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"[{0,4}]", "\xe4\xb8\xad", "[   \xe4\xb8\xad]"},
+        {"[{0,-3}]", "\xe4\xb8\xad\xe6\x96\x87", "[\xe4\xb8\xad\xe6\x96\x87 ]"},
+        {"[{0,2}]", "\xf0\x9f\x98\x80", "[ \xf0\x9f\x98\x80]"},
+        {"[{0,1}]", "\xe4\xb8\xad", "[\xe4\xb8\xad]"},
+        {"[{0,3}]", "a\xc3\xa9", "[ a\xc3\xa9]"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StrUtil::Format(c.format, c.text), c.expected) << c.format;
+    }
+}
+
 TEST(StrUtilTest, StandardNumberFormats) {
     const FormatCase cases[] = {
         {"{0:D5}", 42, "00042"},
