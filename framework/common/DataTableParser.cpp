@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/common/NumberText.h"
+#include "framework/common/WhiteSpace.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ class Parser {
 
     void Line(std::string_view line) {
         ++lineNumber_;
-        line = NumberText::Trim(line);
+        line = WhiteSpace::Trim(line);
         if (line.empty()) {
             return;
         }
@@ -42,7 +43,7 @@ class Parser {
             Fail("'[' opens a section without a name");
         }
         // The last character is dropped whatever it is: "[Hero" names "Her".
-        std::string name(NumberText::Trim(line.substr(1, line.size() - 2)));
+        std::string name(WhiteSpace::Trim(line.substr(1, line.size() - 2)));
         const auto [where, added] = contents_.sections.try_emplace(std::move(name));
         if (!added) {
             Fail("section '" + where->first + "' appears twice");

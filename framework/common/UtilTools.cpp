@@ -8,6 +8,7 @@
 
 #include "framework/common/DecimalDigits.h"
 #include "framework/common/NumberText.h"
+#include "framework/common/WhiteSpace.h"
 #include "platform/clock.h"
 
 namespace {
@@ -94,7 +95,7 @@ std::optional<std::string> UtilTools::Md5ToLower(std::optional<std::string_view>
 }
 
 bool UtilTools::IsNullOrEmpty(std::optional<std::string_view> value) {
-    return !value || NumberText::Trim(*value).empty();
+    return !value || WhiteSpace::Trim(*value).empty();
 }
 
 std::string UtilTools::BaoliuLiangWei(float value) {

@@ -29,7 +29,7 @@ class UtilTools {
     // Swaps the case of ASCII letters, keeps digits and drops everything else (upper-case digest
     // to lower case); none for an empty text; std::invalid_argument for none.
     static std::optional<std::string> Md5ToLower(std::optional<std::string_view> value);
-    // None, empty or only white space.
+    // None, empty or only white space (WhiteSpace, Unicode spaces included).
     static bool IsNullOrEmpty(std::optional<std::string_view> value);
 
     // Cut toward zero to two decimals, as the float's shortest text ("1.25", "2.5", "3").

@@ -104,6 +104,20 @@ TEST(BaseDataTest, LineEndsBlanksAndByteOrderMarkDoNotChangeTheTable) {
     EXPECT_EQ(b.GetDataNum(), 2);
 }
 
+TEST(BaseDataTest, UnicodeSpacesTrimLikeBlanks) {
+    // U+3000 (ideographic space) and U+00A0 (no-break space) around lines and section names, and
+    // a line of nothing else.
+    const std::string plain = "[A]\nID=1\nk=v\n";
+    const std::string spaced =
+        "\xE3\x80\x80[\xC2\xA0"
+        "A\xE3\x80\x80]\xC2\xA0\n\xE3\x80\x80\xC2\xA0\nID=1\xE3\x80\x80\n"
+        "\xC2\xA0k=v\n";
+    const TestTable a = Parsed(plain);
+    const TestTable b = Parsed(spaced);
+    EXPECT_EQ(a.m_dictData, b.m_dictData);
+    EXPECT_EQ(b.GetKeyByID(1), "A");
+}
+
 TEST(BaseDataTest, TheUnnamedSectionMustBeDeclared) {
     const TestTable table = Parsed("[]\nk=v\n[A]\nID=1\n");
     EXPECT_EQ(table.m_dictData.at("").at("k"), "v");

@@ -44,8 +44,12 @@ TEST(UtilToolsTest, DigestsAndBlankTexts) {
     EXPECT_EQ(UtilTools::Md5ToLower(""), std::nullopt);
     EXPECT_THROW(UtilTools::Md5ToLower(std::nullopt), std::invalid_argument);
     EXPECT_TRUE(UtilTools::IsNullOrEmpty(std::nullopt));
-    EXPECT_TRUE(UtilTools::IsNullOrEmpty(" \n"));
+    for (const char* blank : {" \n", "\xE3\x80\x80", "\xC2\xA0 \t", "\xE2\x80\x83\xE3\x80\x80"}) {
+        EXPECT_TRUE(UtilTools::IsNullOrEmpty(blank)) << blank;
+        EXPECT_EQ(UtilTools::Md5(blank), std::nullopt) << blank;
+    }
     EXPECT_FALSE(UtilTools::IsNullOrEmpty(" x "));
+    EXPECT_FALSE(UtilTools::IsNullOrEmpty("\xE3\x80\x80x"));
 }
 
 TEST(UtilToolsTest, CutDecimalsAndTimeSpans) {
