@@ -17,7 +17,8 @@ class UtilTools {
   public:
     // UTC now since 1970-01-01, in whole seconds or (isMS) whole milliseconds, truncated.
     static std::int64_t GetTimestamp(bool isMS = false);
-    // The local date and time of a Unix time in milliseconds (toMilliseconds) or seconds.
+    // The local date and time of a Unix time in milliseconds (toMilliseconds) or seconds;
+    // std::out_of_range for a time the calendar cannot hold.
     static DateTime ToDateTime(std::int64_t TimeStamp, bool toMilliseconds = true);
     // "yyyy-MM-dd".
     static std::string ToTimeYYYYMMDD(const DateTime& dateTime);
@@ -42,6 +43,8 @@ class UtilTools {
     // "hh:mm:ss".
     static std::string ToHMSecond(std::int32_t value);
     // Minutes (two digits at least), "'", seconds (two digits), '"', milliseconds (three).
+    // NaN throws std::invalid_argument, seconds outside 64-bit integers std::out_of_range (as
+    // NumberText::WholePart), here and in ToMinSec.
     static std::string ToMinSecMS(float value);
     // Minutes (two digits at least), "'", seconds (two digits).
     static std::string ToMinSec(float value);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -72,6 +75,35 @@ TEST(UtilToolsTest, CutDecimalsAndTimeSpans) {
     EXPECT_EQ(UtilTools::ToMinSecMS(75.5f), "01'15\"500");
     EXPECT_EQ(UtilTools::ToMinSecMS(3.007f), "00'03\"007");
     EXPECT_EQ(UtilTools::ToMinSec(75.9f), "01'15");
+}
+
+TEST(UtilToolsTest, TimesBeyondTheirTypesAreClearErrors) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    for (const std::int64_t seconds : {kMax, kMin, kMax / 1000 + 1, kMin / 1000 - 1}) {
+        EXPECT_THROW(UtilTools::ToDateTime(seconds, false), std::out_of_range) << seconds;
+    }
+
+    // Whole seconds beyond 32 bits still split; NaN and values beyond 64 bits do not.
+    EXPECT_EQ(UtilTools::ToMinSec(1e10f), "166666666'40");
+    EXPECT_EQ(UtilTools::ToMinSecMS(1e10f), "166666666'40\"000");
+    const struct {
+        float value;
+        bool nan;
+    } bad[] = {{std::nanf(""), true},
+               {HUGE_VALF, false},
+               {-HUGE_VALF, false},
+               {1e19f, false},
+               {-1e19f, false}};
+    for (const auto& c : bad) {
+        if (c.nan) {
+            EXPECT_THROW(UtilTools::ToMinSec(c.value), std::invalid_argument);
+            EXPECT_THROW(UtilTools::ToMinSecMS(c.value), std::invalid_argument);
+        } else {
+            EXPECT_THROW(UtilTools::ToMinSec(c.value), std::out_of_range) << c.value;
+            EXPECT_THROW(UtilTools::ToMinSecMS(c.value), std::out_of_range) << c.value;
+        }
+    }
 }
 
 TEST(UtilToolsTest, CharactersByIndex) {
