@@ -1,6 +1,7 @@
 #pragma once
 // One argument of a composite format: a number, a truth value, a text, an exact decimal or
-// nothing, written with its own format ("F2", "D5", "X8", "N0", "E3", "P1", "G").
+// nothing, written with its own format: a standard one ("F2", "D5", "X8", "N0", "E3", "P1",
+// "G") or a custom one ("00", "#,##0.00", "0.0%", see CustomNumberFormat).
 
 #include <any>
 #include <cstdint>
@@ -56,6 +57,8 @@ class FormatArg {
 
   private:
     void FromAny(const std::any& value);
+    // A number written with a custom format (CustomNumberFormat).
+    void AppendCustom(std::string& out, std::string_view format) const;
 
     struct Signed {
         std::int64_t value;

@@ -72,6 +72,7 @@ TEST(StrUtilTest, StandardNumberFormats) {
         {"{0:F2}", 2.345, "2.35"},
         {"{0:F2}", 0.125, "0.13"},  // an exact tie rounds away from zero
         {"{0:F1}", 0.15, "0.1"},    // 0.15 is just below the tie in binary
+        {"{0:F50}", 0.1, "0.10000000000000000555111512312578270211815834045410"},  // exact
         {"{0:F0}", 2.5, "3"},
         {"{0:F0}", -2.5, "-3"},
         {"{0:F2}", -0.001, "-0.00"},
@@ -112,7 +113,8 @@ TEST(StrUtilTest, BadFormatsNameTheProblem) {
         {"{x}", "expected an argument index"},
         {"{0,}", "expected a width"},
         {"{0:Q2}", "unsupported number format 'Q2'"},
-        {"{0:0.00}", "unsupported number format '0.00'"},
+        {"{0:C2}", "unsupported number format 'C2'"},
+        {"{0:F123}", "unsupported number format 'F123'"},
     };
     for (const auto& c : cases) {
         try {
