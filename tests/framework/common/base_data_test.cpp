@@ -118,6 +118,23 @@ TEST(BaseDataTest, UnicodeSpacesTrimLikeBlanks) {
     EXPECT_EQ(b.GetKeyByID(1), "A");
 }
 
+TEST(BaseDataTest, ASectionLineLosesItsWholeLastCharacter) {
+    const struct {
+        const char* line;
+        const char* name;
+    } cases[] = {
+        {"[Hero\xE4\xB8\xAD", "Hero"},  // a three-byte character, not its last byte
+        {"[\xE4\xB8\xAD]", "\xE4\xB8\xAD"},
+        {"[Boss\xF0\x9F\x98\x80", "Boss"},
+        {"[\xE4\xB8\xAD", ""},
+        {"[Her\xB8", "Her"},  // a stray byte is one character
+    };
+    for (const auto& c : cases) {
+        const TestTable table = Parsed(std::string(c.line) + "\nID=1\n");
+        EXPECT_EQ(table.GetKeyByID(1), c.name) << c.line;
+    }
+}
+
 TEST(BaseDataTest, TheUnnamedSectionMustBeDeclared) {
     const TestTable table = Parsed("[]\nk=v\n[A]\nID=1\n");
     EXPECT_EQ(table.m_dictData.at("").at("k"), "v");
