@@ -1,12 +1,11 @@
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <thread>
 
 #include "platform/content/zip_archive.h"
 #include "platform/engine.h"
+#include "platform/files/regular_file.h"
 #include "platform/http.h"
 #include "platform/http/address.h"
 #include "platform/http/body_sink.h"
@@ -105,30 +104,26 @@ void WebRequest::Start() {
         case ParsedAddress::Kind::Unsupported:
             Finish("Unsupported address: " + address_);
             return;
+        case ParsedAddress::Kind::Refused:
+            Finish(std::move(parsed.refusal));
+            return;
     }
 }
 
 void WebRequest::StartLocalRead(std::filesystem::path path) {
     local_ = std::make_shared<LocalRead>();
     local_->worker = std::thread([read = local_.get(), body = body_.get(), path = std::move(path)] {
-        std::ifstream in(path, std::ios::binary);
-        std::error_code code;
-        if (!in || std::filesystem::is_directory(path, code)) {
-            read->error = "Cannot open " + path.string() + ": " +
-                          (in ? std::string("is a folder") : std::strerror(errno));
-        } else {
-            read->total = std::filesystem::file_size(path, code);
+        try {
+            RegularFile file(path);
+            read->total = file.size();
             std::vector<char> buffer(std::size_t{1} << 16);
-            while (in) {
-                in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-                if (in.gcount() > 0 &&
-                    !read->Take(*body, buffer.data(), static_cast<std::size_t>(in.gcount()))) {
+            while (std::size_t count = file.Read(buffer.data(), buffer.size())) {
+                if (!read->Take(*body, buffer.data(), count)) {
                     break;
                 }
             }
-            if (in.bad() && read->error.empty()) {
-                read->error = "Cannot read " + path.string();
-            }
+        } catch (const std::exception& error) {
+            read->error = error.what();
         }
         read->finished = true;
     });
@@ -142,6 +137,7 @@ void WebRequest::StartPackageRead(std::filesystem::path package, std::string ent
             if (!IsSafeEntryName(entry)) {
                 throw ContentError("Unsafe entry name " + entry);
             }
+            RegularFile checked(package);
             ZipArchive archive(package);
             archive.ReadChunks(entry, [&](const char* data, std::size_t size, std::uint64_t total) {
                 read->total = total;

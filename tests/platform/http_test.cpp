@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
-#include <atomic>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -115,6 +116,9 @@ TEST_F(HttpTest, FailuresGiveAClearErrorAndNoSuccess) {
     package.Write(temp / "app.apk");
     temp.Write("broken.apk", "PK\x03\x04 this is not a whole zip");
     const std::string jar = "jar:file://" + (temp / "app.apk").string() + "!/";
+    const std::string plain = temp.Write("plain.txt", "plain").string();
+    const std::string fifo = (temp / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     struct Case {
         std::string address;
@@ -131,6 +135,14 @@ TEST_F(HttpTest, FailuresGiveAClearErrorAndNoSuccess) {
         {jar + "assets/../../etc/passwd", "Unsafe entry name"},
         {"jar:file://" + (temp / "broken.apk").string() + "!/assets/x", "broken.apk"},
         {"ftp://127.0.0.1/x", "Unsupported address"},
+        // A NUL would end the path early and read another file.
+        {"file://" + plain + "%00.bytes", "NUL byte"},
+        {plain + std::string("\0.bytes", 7), "NUL byte"},
+        {"jar:file://" + (temp / "app.apk").string() + "%00.x!/assets/present.txt", "NUL byte"},
+        // Only regular files: no endless device, no FIFO to wait on.
+        {"file:///dev/zero", "not a regular file"},
+        {fifo, "not a regular file"},
+        {"jar:file://" + fifo + "!/assets/present.txt", "not a regular file"},
     };
     for (const auto& [address, errorPart] : cases) {
         SCOPED_TRACE(address);
