@@ -1,7 +1,9 @@
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "platform/content/zip_archive.h"
 #include "platform/engine.h"
@@ -24,6 +26,21 @@ std::string SecondsText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", seconds);
     return text;
+}
+
+// Why options cannot be used, or nothing: every duration is a finite number of seconds, 0 or more.
+std::string InvalidOption(const RequestOptions& options) {
+    const std::pair<const char*, double> durations[] = {
+        {"timeoutSeconds", options.timeoutSeconds},
+        {"connectTimeoutSeconds", options.connectTimeoutSeconds},
+        {"stallSeconds", options.stallSeconds},
+    };
+    for (const auto& [name, seconds] : durations) {
+        if (!std::isfinite(seconds) || seconds < 0) {
+            return std::string("Invalid request option ") + name + ": " + SecondsText(seconds);
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -89,11 +106,17 @@ WebRequest::~WebRequest() {
 }
 
 void WebRequest::Start() {
+    if (std::string invalid = InvalidOption(options_); !invalid.empty()) {
+        Finish(std::move(invalid));
+        return;
+    }
     ParsedAddress parsed = ParseAddress(address_);
     switch (parsed.kind) {
         case ParsedAddress::Kind::Web:
             driver_ = TransferDriver::Shared();
-            transfer_ = driver_->Add(*this);
+            if (std::string error = driver_->Add(*this); !error.empty()) {
+                Finish(std::move(error));
+            }
             return;
         case ParsedAddress::Kind::File:
             StartLocalRead(std::move(parsed.path));
@@ -179,11 +202,23 @@ void WebRequest::Poll() {
         return;
     }
     driver_->Perform();
-    if (!isDone() && options_.stallSeconds > 0 && Now() - lastDataAt_ > options_.stallSeconds) {
+    if (isDone() || options_.stallSeconds <= 0) {
+        return;
+    }
+    const double now = Now();
+    if (now - windowStartedAt_ < options_.stallSeconds) {
+        return;
+    }
+    if (windowBytes_ < options_.stallMinimumBytes) {
         driver_->Remove(transfer_);
         transfer_ = nullptr;
-        Finish("Transfer stalled: no data for " + SecondsText(options_.stallSeconds) + " s");
+        Finish("Transfer stalled: " + std::to_string(windowBytes_) + " bytes in " +
+               SecondsText(options_.stallSeconds) + " s, fewer than the " +
+               std::to_string(options_.stallMinimumBytes) + " needed");
+        return;
     }
+    windowStartedAt_ = now;
+    windowBytes_ = 0;
 }
 
 void WebRequest::Wait() {

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "platform/content/zip_writer.h"
@@ -71,7 +72,41 @@ class HttpTest : public ::testing::Test {
         http.Get("/redirect-to-file", [](const httplib::Request&, httplib::Response& response) {
             response.set_redirect("file:///etc/passwd");
         });
+        // Slow and silent servers, each bounded so that a request that outwaits them ends.
+        http.Get("/silent", [this](const httplib::Request&, httplib::Response& response) {
+            Sleep(std::chrono::seconds(3));
+            response.set_content("late", "text/plain");
+        });
+        const auto chunked = [this](const char* path, std::size_t chunk, auto pause,
+                                    std::size_t total) {
+            server.server().Get(path, [=, this](const httplib::Request&,
+                                                httplib::Response& response) {
+                response.set_chunked_content_provider(
+                    "application/octet-stream",
+                    [=, this, sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+                        if (sent >= total || server.releaseStalls) {
+                            sink.done();
+                            return true;
+                        }
+                        const std::string bytes = PatternBytes(chunk);
+                        sent += chunk;
+                        Sleep(pause);
+                        return sink.write(bytes.data(), bytes.size());
+                    });
+            });
+        };
+        chunked("/drip", 1, std::chrono::milliseconds(20), 150);
+        chunked("/trickle", 1024, std::chrono::milliseconds(20), 30 * 1024);
         server.Start();
+    }
+
+    // Sleeps in short steps, so a stopping server is never held up.
+    template <class Duration>
+    void Sleep(Duration duration) {
+        const auto end = std::chrono::steady_clock::now() + duration;
+        while (!server.releaseStalls && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     // Steps frames until the request is done (bounded so a fault fails instead of hanging).
@@ -135,6 +170,8 @@ TEST_F(HttpTest, FailuresGiveAClearErrorAndNoSuccess) {
         {jar + "assets/../../etc/passwd", "Unsafe entry name"},
         {"jar:file://" + (temp / "broken.apk").string() + "!/assets/x", "broken.apk"},
         {"ftp://127.0.0.1/x", "Unsupported address"},
+        // Longer than the transport takes: its refusal fails the request.
+        {server.Url("/") + std::string(9'000'000, 'a'), "Cannot set the address"},
         // A NUL would end the path early and read another file.
         {"file://" + plain + "%00.bytes", "NUL byte"},
         {plain + std::string("\0.bytes", 7), "NUL byte"},
@@ -145,7 +182,7 @@ TEST_F(HttpTest, FailuresGiveAClearErrorAndNoSuccess) {
         {"jar:file://" + fifo + "!/assets/present.txt", "not a regular file"},
     };
     for (const auto& [address, errorPart] : cases) {
-        SCOPED_TRACE(address);
+        SCOPED_TRACE(address.substr(0, 200));
         auto request = WebRequest::Get(address);
         StepUntilDone(*request);
         EXPECT_FALSE(request->succeeded());
@@ -166,6 +203,66 @@ TEST_F(HttpTest, AStalledServerEndsWithAnErrorWithoutBlockingFrames) {
     }
     EXPECT_GT(frames, 3);  // the frame went on while the server held the transfer
     EXPECT_NE(request->error().find("stalled"), std::string::npos) << request->error();
+}
+
+TEST_F(HttpTest, SilentAndDrippingServersFailTheMinimumSpeedGuard) {
+    const engine::RequestOptions defaults;
+    EXPECT_GT(defaults.connectTimeoutSeconds, 0);
+    EXPECT_GT(defaults.stallSeconds, 0);
+    EXPECT_GT(defaults.stallMinimumBytes, 1u);  // more than "any byte"
+
+    engine::RequestOptions guarded;
+    guarded.stallSeconds = 0.2;
+    guarded.stallMinimumBytes = 1024;
+    struct Case {
+        std::string path;
+        bool passes;
+    };
+    const std::vector<Case> cases = {
+        {"/silent", false},
+        {"/stall", false},
+        {"/drip", false},    // a byte every 20 ms
+        {"/trickle", true},  // 50 KB/s: slow, yet above the guard
+    };
+    for (const auto& [path, passes] : cases) {
+        for (bool blocking : {false, true}) {
+            SCOPED_TRACE(path + (blocking ? " blocking" : " polled"));
+            auto request = blocking ? WebRequest::Fetch(server.Url(path), guarded)
+                                    : WebRequest::Get(server.Url(path), guarded);
+            StepUntilDone(*request);
+            EXPECT_EQ(request->succeeded(), passes) << request->error();
+            if (!passes) {
+                EXPECT_NE(request->error().find("stalled"), std::string::npos) << request->error();
+            }
+        }
+    }
+}
+
+TEST_F(HttpTest, OptionsThatCannotBeUsedFailTheRequestClearly) {
+    struct Case {
+        double timeoutSeconds;
+        double stallSeconds;
+        std::string errorPart;  // empty: the request succeeds
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Case> cases = {
+        {1e300, 0, ""},  // far beyond any clock: no limit in effect
+        {nan, 0, "Invalid request option timeoutSeconds"},
+        {-1, 0, "Invalid request option timeoutSeconds"},
+        {0, std::numeric_limits<double>::infinity(), "Invalid request option stallSeconds"},
+    };
+    for (const auto& [timeoutSeconds, stallSeconds, errorPart] : cases) {
+        SCOPED_TRACE(errorPart);
+        engine::RequestOptions options;
+        options.timeoutSeconds = timeoutSeconds;
+        options.stallSeconds = stallSeconds;
+        auto request = WebRequest::Fetch(server.Url("/hello"), options);
+        if (errorPart.empty()) {
+            EXPECT_EQ(request->text(), "hello") << request->error();
+        } else {
+            EXPECT_NE(request->error().find(errorPart), std::string::npos) << request->error();
+        }
+    }
 }
 
 TEST_F(HttpTest, LargeBodiesStreamToAFileWithProgressAndSaveAtomically) {
