@@ -27,6 +27,8 @@ struct RequestOptions {
     // stallSeconds 0 for none.
     double stallSeconds = 30;
     std::uint64_t stallMinimumBytes = 16 * 1024;
+    // The most body a request takes, announced or not; larger bodies fail the request.
+    std::uint64_t sizeCap = std::uint64_t{1} << 30;
     // Bodies larger than this stream to a temporary file instead of memory.
     std::size_t memoryLimit = std::size_t{4} << 20;
     // Where those temporary files go; empty for the system's temporary folder.

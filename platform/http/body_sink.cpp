@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -126,8 +127,10 @@ struct BodySink::Digest {
     bool closed = false;
 };
 
-BodySink::BodySink(std::size_t memoryLimit, std::filesystem::path temporaryFolder, bool computeMd5)
+BodySink::BodySink(std::size_t memoryLimit, std::uint64_t sizeCap,
+                   std::filesystem::path temporaryFolder, bool computeMd5)
     : memoryLimit_(memoryLimit),
+      sizeCap_(sizeCap),
       temporaryFolder_(temporaryFolder.empty() ? std::filesystem::temp_directory_path()
                                                : std::move(temporaryFolder)),
       digest_(computeMd5 ? std::make_unique<Digest>() : nullptr) {}
@@ -182,6 +185,10 @@ bool BodySink::SpillToFile() {
 }
 
 bool BodySink::Write(const void* data, std::size_t size) {
+    if (size > sizeCap_ - std::min(size_, sizeCap_)) {
+        error_ = SizeCapError(sizeCap_);
+        return false;
+    }
     size_ += size;
     if (file_ == nullptr && memory_.size() + size > memoryLimit_) {
         if (!SpillToFile()) {
@@ -218,6 +225,10 @@ bool BodySink::Finish() {
         }
     }
     return error_.empty();
+}
+
+std::string BodySink::SizeCapError(std::uint64_t sizeCap) {
+    return "Body larger than its size cap of " + std::to_string(sizeCap) + " bytes";
 }
 
 std::string BodySink::ReadAll() const {

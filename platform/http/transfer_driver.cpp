@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "platform/http.h"
@@ -140,6 +142,12 @@ std::string TransferDriver::Add(WebRequest& request) {
     set(CURLOPT_MAXREDIRS, 10L, "the redirect limit");
     set(CURLOPT_SSL_VERIFYPEER, 1L, "peer verification");
     set(CURLOPT_SSL_VERIFYHOST, 2L, "host verification");
+    // An announced length over the cap fails before any byte; the body sink holds the cap for
+    // bodies without one.
+    set(CURLOPT_MAXFILESIZE_LARGE,
+        static_cast<curl_off_t>(
+            std::min<std::uint64_t>(options.sizeCap, std::numeric_limits<curl_off_t>::max())),
+        "the size cap");
     if (options.connectTimeoutSeconds > 0) {
         set(CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(options.connectTimeoutSeconds),
             "the connection time-out");
@@ -183,7 +191,9 @@ void TransferDriver::Perform() {
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
         request->responseCode_ = code;
         std::string error;
-        if (result != CURLE_OK) {
+        if (result == CURLE_FILESIZE_EXCEEDED) {
+            error = BodySink::SizeCapError(request->options_.sizeCap);
+        } else if (result != CURLE_OK) {
             error = request->body_->error();
             if (error.empty()) {
                 error = request->transferErrors_.c_str();

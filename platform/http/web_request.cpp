@@ -95,8 +95,8 @@ std::shared_ptr<WebRequest> WebRequest::Fetch(std::string address, RequestOption
 WebRequest::WebRequest(std::string address, RequestOptions options)
     : address_(std::move(address)),
       options_(std::move(options)),
-      body_(std::make_unique<BodySink>(options_.memoryLimit, options_.temporaryFolder,
-                                       options_.computeMd5)) {}
+      body_(std::make_unique<BodySink>(options_.memoryLimit, options_.sizeCap,
+                                       options_.temporaryFolder, options_.computeMd5)) {}
 
 WebRequest::~WebRequest() {
     local_.reset();  // joins the worker before the body goes

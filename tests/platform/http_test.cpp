@@ -97,6 +97,7 @@ class HttpTest : public ::testing::Test {
         };
         chunked("/drip", 1, std::chrono::milliseconds(20), 150);
         chunked("/trickle", 1024, std::chrono::milliseconds(20), 30 * 1024);
+        chunked("/endless", 64 * 1024, std::chrono::milliseconds(0), 16 * 1024 * 1024);
         server.Start();
     }
 
@@ -262,6 +263,42 @@ TEST_F(HttpTest, OptionsThatCannotBeUsedFailTheRequestClearly) {
         } else {
             EXPECT_NE(request->error().find(errorPart), std::string::npos) << request->error();
         }
+    }
+}
+
+TEST_F(HttpTest, BodiesOverTheSizeCapFailAndLeaveNoFile) {
+    auto local = temp.Write("big.bin", big);
+    struct Case {
+        std::string address;
+        std::uint64_t sizeCap;
+        bool passes;
+    };
+    const std::vector<Case> cases = {
+        {server.Url("/endless"), 1 << 20, false},  // chunked: no length announced
+        {server.Url("/big"), 1 << 20, false},      // announced
+        {server.Url("/big"), big.size(), true},   {local.string(), 1 << 20, false},
+        {local.string(), big.size(), true},
+    };
+    for (const auto& [address, sizeCap, passes] : cases) {
+        SCOPED_TRACE(address + " cap " + std::to_string(sizeCap));
+        sawPartialProgress = true;
+        engine::RequestOptions options;
+        options.sizeCap = sizeCap;
+        options.memoryLimit = 256 * 1024;
+        options.temporaryFolder = temp / "spill";
+        auto request = WebRequest::Get(address, options);
+        StepUntilDone(*request);
+        EXPECT_EQ(request->succeeded(), passes) << request->error();
+        if (passes) {
+            EXPECT_EQ(request->bodySize(), big.size());
+        } else {
+            EXPECT_NE(request->error().find("size cap of " + std::to_string(sizeCap)),
+                      std::string::npos)
+                << request->error();
+            EXPECT_LE(request->bodySize(), sizeCap);
+        }
+        request.reset();
+        EXPECT_TRUE(std::filesystem::is_empty(temp / "spill"));
     }
 }
 
