@@ -31,7 +31,8 @@ struct RequestOptions {
     std::uint64_t sizeCap = std::uint64_t{1} << 30;
     // Bodies larger than this stream to a temporary file instead of memory.
     std::size_t memoryLimit = std::size_t{4} << 20;
-    // Where those temporary files go; empty for the system's temporary folder.
+    // Where those temporary files go; empty for a folder under the device's writable data folder.
+    // Files left there by a killed process are removed when this process first uses the folder.
     std::filesystem::path temporaryFolder;
     // Hash the body as it arrives (md5()); off by default, as it costs a pass over every byte.
     bool computeMd5 = false;

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/scratch_entry.h"
+
 namespace engine {
 
 class BodySink {
   public:
+    // An empty temporaryFolder fails a body that outgrows memory.
     BodySink(std::size_t memoryLimit, std::uint64_t sizeCap, std::filesystem::path temporaryFolder,
              bool computeMd5);
     ~BodySink();
@@ -46,6 +49,8 @@ class BodySink {
     std::uint64_t sizeCap_;
     std::filesystem::path temporaryFolder_;
     std::string memory_;
+    // The temporary file, locked while the body holds it so no clean-up takes it.
+    ScratchEntry scratch_;
     std::filesystem::path filePath_;
     std::FILE* file_ = nullptr;
     std::uint64_t size_ = 0;

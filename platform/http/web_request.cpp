@@ -10,6 +10,7 @@
 #include "platform/files/regular_file.h"
 #include "platform/http.h"
 #include "platform/http/address.h"
+#include "platform/http/body_folder.h"
 #include "platform/http/body_sink.h"
 #include "platform/http/transfer_driver.h"
 
@@ -96,7 +97,8 @@ WebRequest::WebRequest(std::string address, RequestOptions options)
     : address_(std::move(address)),
       options_(std::move(options)),
       body_(std::make_unique<BodySink>(options_.memoryLimit, options_.sizeCap,
-                                       options_.temporaryFolder, options_.computeMd5)) {}
+                                       BodyFolders::Instance().Prepare(options_.temporaryFolder),
+                                       options_.computeMd5)) {}
 
 WebRequest::~WebRequest() {
     local_.reset();  // joins the worker before the body goes

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -7,7 +8,9 @@
 #include <thread>
 
 #include "platform/content/zip_writer.h"
+#include "platform/device.h"
 #include "platform/engine.h"
+#include "platform/files/scratch_entry.h"
 #include "platform/http.h"
 #include "support/loopback_server.h"
 #include "support/step_until.h"
@@ -300,6 +303,40 @@ TEST_F(HttpTest, BodiesOverTheSizeCapFailAndLeaveNoFile) {
         request.reset();
         EXPECT_TRUE(std::filesystem::is_empty(temp / "spill"));
     }
+}
+
+TEST_F(HttpTest, BodiesSpillUnderTheDataFolderAndAKilledRunsBodiesGoAtTheNextStart) {
+    engine::DeviceProfile profile;
+    profile.writableDataFolder = (temp / "data").string();
+    engine::ScopedDevice device(profile);
+    const auto folder = temp / "data" / "RequestBodies";
+
+    // What a killed run leaves: a body nobody holds any more, beside one a live request holds and
+    // a file that is no body.
+    const auto leftBehind = [&] {
+        auto entry =
+            engine::ScratchEntry::Create(folder, "body-", engine::ScratchEntry::Kind::File);
+        EXPECT_EQ(::write(entry.descriptor(), "old", 3), 3);
+        return entry.path();
+    }();
+    auto live = engine::ScratchEntry::Create(folder, "body-", engine::ScratchEntry::Kind::File);
+    const auto other = temp.Write("data/RequestBodies/kept.part", "partial");
+
+    engine::RequestOptions options;
+    options.memoryLimit = 256 * 1024;
+    sawPartialProgress = true;
+    auto request = WebRequest::Get(server.Url("/big"), options);
+    StepUntilDone(*request);
+    ASSERT_TRUE(request->succeeded()) << request->error();
+    ASSERT_TRUE(request->bodyInFile());
+    EXPECT_EQ(request->bodyFile().parent_path(), folder);
+    EXPECT_FALSE(std::filesystem::exists(leftBehind));
+    EXPECT_TRUE(std::filesystem::exists(live.path()));
+    EXPECT_EQ(test_support::ReadFile(other), "partial");
+
+    // Another run starting now leaves the living request's body alone.
+    engine::RemoveAbandonedScratch(folder, "body-");
+    EXPECT_TRUE(request->text() == big) << "the body changed or went";
 }
 
 TEST_F(HttpTest, LargeBodiesStreamToAFileWithProgressAndSaveAtomically) {
