@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <limits>
@@ -23,6 +28,42 @@ using test_support::LoopbackServer;
 using test_support::PatternBytes;
 
 constexpr const char* kHelloMd5 = "5d41402abc4b2a76b9719d911017c592";
+
+// A loopback port whose accept queue is full, so a new connection is never answered.
+class UnansweredPort {
+  public:
+    UnansweredPort() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        const auto* generic = reinterpret_cast<sockaddr*>(&address);
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(::bind(listener_, generic, length), 0);
+        EXPECT_EQ(::listen(listener_, 0), 0);
+        EXPECT_EQ(::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        port_ = ntohs(address.sin_port);
+        for (int& filler : fillers_) {
+            filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            ::connect(filler, generic, length);
+        }
+    }
+    ~UnansweredPort() {
+        for (int filler : fillers_) {
+            ::close(filler);
+        }
+        ::close(listener_);
+    }
+    UnansweredPort(const UnansweredPort&) = delete;
+    UnansweredPort& operator=(const UnansweredPort&) = delete;
+
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+  private:
+    int listener_ = -1;
+    int fillers_[3] = {-1, -1, -1};
+    int port_ = 0;
+};
 
 class HttpTest : public ::testing::Test {
   protected:
@@ -240,6 +281,19 @@ TEST_F(HttpTest, SilentAndDrippingServersFailTheMinimumSpeedGuard) {
             }
         }
     }
+}
+
+TEST_F(HttpTest, AnUnansweredConnectionFailsAtItsTimeOut) {
+    UnansweredPort port;
+    engine::RequestOptions options;
+    options.connectTimeoutSeconds = 0.2;
+    options.stallSeconds = 0;  // the time-out alone ends it
+    auto request = WebRequest::Get(port.Url(), options);
+    StepUntilDone(*request);
+    EXPECT_FALSE(request->succeeded());
+    std::string error = request->error();
+    std::transform(error.begin(), error.end(), error.begin(), ::tolower);
+    EXPECT_NE(error.find("timeout"), std::string::npos) << request->error();
 }
 
 TEST_F(HttpTest, OptionsThatCannotBeUsedFailTheRequestClearly) {
