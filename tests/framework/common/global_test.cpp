@@ -246,6 +246,22 @@ TEST_F(GlobalTest, TheTestDayOffsetCountsOnlyOnADesktopDevelopmentRun) {
     }
 }
 
+TEST_F(GlobalTest, ADuplicateLeavesTheClockToTheFirst) {
+    engine::DeviceProfile profile;
+    profile.platform = engine::PlatformKind::WindowsEditor;
+    profile.desktopDevelopmentRun = true;
+    engine::ScopedDevice device(profile);
+    Restart();
+    engine::ScopedWallClock clock(At(3000));
+    Started({{"m_Day", 3}});
+    ASSERT_EQ(Global::s_CurrentTimesamp, 3000 + 3 * 86400);
+
+    engine::GameObject::Create("Second")->AddComponent<Global>();
+    app->Step(1.5);  // the duplicate neither starts (re-reading without the offset) nor ticks
+    EXPECT_EQ(Global::s_CurrentTimesamp, 3000 + 3 * 86400 + 1);
+    EXPECT_EQ(ticks, std::vector<std::int64_t>{3000 + 3 * 86400 + 1});
+}
+
 TEST_F(GlobalTest, AnAdsCloseReReadsTheClock) {
     engine::ScopedWallClock clock(At(4000));
     Global& global = Started();
