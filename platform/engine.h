@@ -146,6 +146,8 @@ class Engine {
     void ActivateBehaviour(Behaviour& behaviour);
     void DeactivateBehaviour(Behaviour& behaviour);
     void DeliverOnDestroy(Behaviour& behaviour);
+    // Destroy() has been asked for the behaviour or an object above it.
+    bool DestroyRequested(const Behaviour& behaviour) const;
     void DestroyGameObjectNow(GameObject& object);
     void DestroyComponentNow(Component& component);
     void Bury(std::unique_ptr<GameObject> object);

@@ -1,10 +1,14 @@
 #pragma once
 // The message types the codecs know: empty messages made by full type name, and the
 // end-of-initialisation hooks that types register to finish themselves after every parse.
+// Codecs may run on several threads at once; hooks may be set while they do.
 
+#include <atomic>
 #include <concepts>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
@@ -23,27 +27,44 @@ class MessageRegistry : public Singleton<MessageRegistry> {
     // hook runs on every message of type T that the codecs have parsed; an empty hook removes it.
     template <std::derived_from<google::protobuf::MessageLite> T>
     void SetEndInit(std::function<void(T&)> hook) {
-        if (!hook) {
-            endInit_.erase(typeid(T));
-            return;
+        std::shared_ptr<const Hook> wrapped;
+        if (hook) {
+            wrapped = std::make_shared<const Hook>(
+                [hook = std::move(hook)](google::protobuf::MessageLite& message) {
+                    hook(static_cast<T&>(message));
+                });
         }
-        endInit_[typeid(T)] = [hook = std::move(hook)](google::protobuf::MessageLite& message) {
-            hook(static_cast<T&>(message));
-        };
+        const std::unique_lock lock(mutex_);
+        if (wrapped) {
+            endInit_[typeid(T)] = std::move(wrapped);
+        } else {
+            endInit_.erase(typeid(T));
+        }
+        hasHooks_.store(!endInit_.empty(), std::memory_order_release);
     }
 
-    // Runs the hook of message's type, if it has one.
+    // Runs the hook of message's type, if it has one. The hook runs outside the lock, so it may
+    // set hooks itself.
     void EndInit(google::protobuf::MessageLite& message) const {
-        if (endInit_.empty()) {
+        if (!hasHooks_.load(std::memory_order_acquire)) {
             return;
         }
-        const auto found = endInit_.find(typeid(message));
-        if (found != endInit_.end()) {
-            found->second(message);
+        std::shared_ptr<const Hook> hook;
+        {
+            const std::shared_lock lock(mutex_);
+            const auto found = endInit_.find(typeid(message));
+            if (found == endInit_.end()) {
+                return;
+            }
+            hook = found->second;
         }
+        (*hook)(message);
     }
 
   private:
-    std::unordered_map<std::type_index, std::function<void(google::protobuf::MessageLite&)>>
-        endInit_;
+    using Hook = std::function<void(google::protobuf::MessageLite&)>;
+
+    mutable std::shared_mutex mutex_;
+    std::unordered_map<std::type_index, std::shared_ptr<const Hook>> endInit_;
+    std::atomic<bool> hasHooks_ = false;
 };

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-void SecurityUtil::Configure(std::string_view settingsJson) {
+SecurityUtil::Key SecurityUtil::ParseKey(std::string_view settingsJson) {
     const nlohmann::json settings = nlohmann::json::parse(settingsJson, nullptr, false);
     if (settings.is_discarded() || !settings.is_object()) {
         throw std::invalid_argument("The security settings are not a JSON object");
@@ -24,12 +24,41 @@ void SecurityUtil::Configure(std::string_view settingsJson) {
         }
         key[i] = static_cast<std::uint8_t>(value.get<std::int64_t>());
     }
+    return key;
+}
+
+void SecurityUtil::Configure(std::string_view settingsJson) {
+    Configure(ParseKey(settingsJson));
+}
+
+void SecurityUtil::Configure(const Key& key) {
+    if (s_Locks > 0) {
+        throw std::logic_error(
+            "SecurityUtil's key comes from the framework settings and cannot be replaced");
+    }
     s_XorScale = key;
+}
+
+SecurityUtil::KeyLock SecurityUtil::LockKey(const std::optional<Key>& key) {
+    if (s_Locks > 0 && s_XorScale != key) {
+        throw std::logic_error("SecurityUtil's key is locked to another key");
+    }
+    s_XorScale = key;
+    ++s_Locks;
+    return KeyLock();
+}
+
+SecurityUtil::KeyLock::~KeyLock() {
+    if (held_ && --s_Locks == 0) {
+        s_XorScale.reset();
+    }
 }
 
 const SecurityUtil::Key& SecurityUtil::xorScale() {
     if (!s_XorScale) {
-        throw std::logic_error("SecurityUtil's key has not been configured");
+        throw std::logic_error(
+            "SecurityUtil's key has not been configured: it comes from the framework settings "
+            "file, which the first Global loads");
     }
     return *s_XorScale;
 }

@@ -1,5 +1,8 @@
 #include "framework/common/Global.h"
 
+#include <stdexcept>
+
+#include "framework/codec/SecurityUtil.h"
 #include "framework/common/UtilTools.h"
 #include "platform/device.h"
 #include "platform/engine.h"
@@ -25,14 +28,22 @@ std::string LocalDate(std::int64_t timestamp) {
 
 }  // namespace
 
-const std::string& Global::ServerIP() {
+const FrameworkSettings& Global::Settings() {
     const Global& global = *Instance;
-    return global.IsTest ? global.Test_ServerIP : global.Release_ServerIP;
+    if (!global.m_Settings) {
+        throw std::runtime_error("No framework settings: " + global.m_SettingsError);
+    }
+    return *global.m_Settings;
+}
+
+const std::string& Global::ServerIP() {
+    const FrameworkSettings& settings = Settings();
+    return Instance->IsTest ? settings.Test_ServerIP : settings.Release_ServerIP;
 }
 
 const std::string& Global::DownLoadURL() {
-    const Global& global = *Instance;
-    return global.IsTest ? global.Test_Down_URL : global.Release_Down_URL;
+    const FrameworkSettings& settings = Settings();
+    return Instance->IsTest ? settings.Test_Down_URL : settings.Release_Down_URL;
 }
 
 void Global::RegisterType() {
@@ -40,10 +51,6 @@ void Global::RegisterType() {
         .Register<Global>("Global")
         .Field("m_UserID", &Global::m_UserID)
         .Field("m_Day", &Global::m_Day)
-        .Field("Test_ServerIP", &Global::Test_ServerIP)
-        .Field("Release_ServerIP", &Global::Release_ServerIP)
-        .Field("Test_Down_URL", &Global::Test_Down_URL)
-        .Field("Release_Down_URL", &Global::Release_Down_URL)
         .Field("IsTest", &Global::IsTest)
         .Field("EditorModel", &Global::EditorModel);
 }
@@ -55,6 +62,7 @@ void Global::Awake() {
     }
     Instance = engine::Ref<Global>(this);
     engine::DontDestroyOnLoad(gameObject());
+    LoadSettings();
 
     m_TestDayNum = engine::Device::profile().desktopDevelopmentRun ? m_Day : 0;
     engine::Log::Info("<color=#FF0000>m_TestDayNum: " + std::to_string(m_TestDayNum) + "</color>");
@@ -63,7 +71,27 @@ void Global::Awake() {
     listening_ = true;
 }
 
+void Global::LoadSettings() {
+    try {
+        FrameworkSettings settings = FrameworkSettings::Load();
+        m_KeyLock.emplace(SecurityUtil::LockKey(settings.xorScale));
+        m_Settings = std::move(settings);
+        return;
+    } catch (const std::exception& error) {
+        m_SettingsError = error.what();
+    }
+    engine::Log::Error("<color=red>The framework settings were not loaded: " + m_SettingsError +
+                       "</color>");
+    // Locked without a key: nothing scrambles with a key that the settings did not give.
+    try {
+        m_KeyLock.emplace(SecurityUtil::LockKey(std::nullopt));
+    } catch (const std::logic_error& error) {
+        engine::Log::Error(std::string("<color=red>") + error.what() + "</color>");
+    }
+}
+
 void Global::OnDestroy() {
+    m_KeyLock.reset();  // the run's key goes with the Global that loaded it
     // The bus outlives this component: a handler left behind would reach a destroyed object.
     if (listening_) {
         SDK::Common::SDKEventDispatcher::Instance().RemoveEventListener(

@@ -3,21 +3,27 @@
 // a test or a release build, the editor run mode, the content version, and a Unix clock that is
 // read from the device once and then advanced every second of real time, with the local day.
 // It lives on a scene object of the first scene and survives scene changes; a second one
-// removes itself.
+// removes itself. The first one reads the framework settings file, which holds the addresses
+// and locks in the scrambling key.
 
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "framework/common/FrameworkSettings.h"
 #include "platform/scene.h"
 
 class Global : public engine::Behaviour {
   public:
     // The game server's gate address and the content server's download address of the build
-    // IsTest selects, read at each call; MissingReferenceError before a Global exists.
+    // IsTest selects, read at each call; MissingReferenceError before a Global exists, and
+    // std::runtime_error saying why when the framework settings could not be loaded.
     static const std::string& ServerIP();
     static const std::string& DownLoadURL();
+    // The framework settings that the first Global loaded; the errors as above.
+    static const FrameworkSettings& Settings();
 
     std::string m_UserID = "test00000000001";
     // Test day offset; only a desktop development run uses it.
@@ -58,13 +64,16 @@ class Global : public engine::Behaviour {
     void CheckUpdateDay();
     // "AdShow": a full-screen ad starts (true) or has closed (false).
     void OnAdShow(std::any p);
+    // Reads the framework settings file and locks in its scrambling key; a failure is logged
+    // and kept for the readers of the settings.
+    void LoadSettings();
 
     std::int32_t m_TestDayNum = 0;
-    // Addresses; each ends with "/" and callers append a query or a relative path.
-    std::string Test_ServerIP = "http://127.0.0.1:7015/";
-    std::string Release_ServerIP = "https://gate.example.com/";
-    std::string Test_Down_URL = "http://127.0.0.1:8090/SampleGame/";
-    std::string Release_Down_URL = "https://content.example.com/download/";
+    // The addresses (Test_ServerIP, Release_ServerIP, Test_Down_URL, Release_Down_URL) and the
+    // other framework settings; unset with m_SettingsError when they could not be loaded.
+    std::optional<FrameworkSettings> m_Settings;
+    std::optional<SecurityUtil::KeyLock> m_KeyLock;
+    std::string m_SettingsError = "the framework settings have not been loaded";
     float m_CTimer = 0;
     std::int32_t time = 0;
     bool listening_ = false;

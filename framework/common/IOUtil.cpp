@@ -20,18 +20,12 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// Copies source to destination through a temporary name, so destination is either the old file
-// or the whole copy.
-void CopyIntoPlace(const fs::path& source, const fs::path& destination) {
-    auto temporary = engine::TemporaryBeside(destination);
-    try {
-        fs::copy_file(source, temporary, fs::copy_options::overwrite_existing);
-        fs::rename(temporary, destination);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw;
-    }
+// The text of the file name from its last '.', the '.' included; empty when it has none. Unlike
+// std::filesystem's rule, a name that starts with its only '.' (".meta") has an extension.
+std::string Extension(const fs::path& file) {
+    const std::string name = file.filename().string();
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
 }  // namespace
@@ -87,7 +81,7 @@ void IOUtil::CopyDirectory(const std::string& sourceDirName, std::string destDir
             continue;
         }
         fs::path target = destDirName + entry.path().filename().string();
-        if (fs::exists(target) || Lower(entry.path().extension().string()) == ".meta") {
+        if (fs::exists(target) || Lower(Extension(entry.path())) == ".meta") {
             continue;
         }
         fs::copy_file(entry.path(), target);
@@ -106,7 +100,7 @@ void IOUtil::GetallfilesOfDir(const std::string& path, const std::string& extNam
     for (const auto& entry : fs::directory_iterator(path)) {
         if (entry.is_directory()) {
             folders.push_back(entry.path());
-        } else if (wanted.find(Lower(entry.path().extension().string())) != std::string::npos) {
+        } else if (wanted.find(Lower(Extension(entry.path()))) != std::string::npos) {
             _FileList.push_back(entry.path().string());
         }
     }
@@ -130,7 +124,7 @@ void IOUtil::CopyDirectoryFile(const std::string& sourceName, const std::string&
         if (destination.has_parent_path()) {
             fs::create_directories(destination.parent_path());
         }
-        CopyIntoPlace(sourceName, destination);
+        engine::CopyFileAtomically(sourceName, destination);
     } catch (const fs::filesystem_error& error) {
         engine::Log::Error(error.what());
     }

@@ -1,64 +1,18 @@
 #pragma once
-// The machinery of every event bus: one shared instance per bus class, and a map from event key to
-// the handlers registered under it, in order of registration.
-//
-// A dispatch walks the key's live list by position and reads its length again before every call,
-// so handlers that add or remove handlers of the same key while it runs change what the rest of
-// the walk calls. The list is shared with the walk, so it stays valid when its key is removed (or
-// removed and registered again) meanwhile; the walk then ends with the emptied list, and a fresh
-// list made for the key is not part of it.
+// The machinery of every event bus: one shared instance per bus class, and the handlers
+// registered under each event key (see EventHandlerTable for how a dispatch walks them).
 
-#include <algorithm>
-#include <concepts>
-#include <cstddef>
-#include <functional>
 #include <memory>
 #include <stdexcept>
-#include <string>
-#include <string_view>
-#include <unordered_map>
-#include <vector>
 
+#include "framework/core/EventHandlerTable.h"
 #include "platform/delegate.h"
-
-namespace event_bus_detail {
-
-// How a bus takes its keys: text keys are taken as views and looked up without a copy.
-template <class X>
-struct KeyTraits {
-    using Param = const X&;
-    using Hash = std::hash<X>;
-    using Equal = std::equal_to<X>;
-};
-
-template <>
-struct KeyTraits<std::string> {
-    using Param = std::string_view;
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const {
-            return std::hash<std::string_view>{}(key);
-        }
-    };
-    using Equal = std::equal_to<>;
-};
-
-template <class X>
-bool IsEmptyKey(const X& key) {
-    if constexpr (requires { key.empty(); }) {
-        return key.empty();
-    } else {
-        return false;
-    }
-}
-
-}  // namespace event_bus_detail
 
 template <class T, class P, class X>
 class EventBusBase {
   public:
     using Handler = engine::Delegate<void(P)>;
-    using KeyParam = typename event_bus_detail::KeyTraits<X>::Param;
+    using KeyParam = typename EventHandlerTable<X, Handler>::KeyParam;
 
     EventBusBase() = default;
     EventBusBase(const EventBusBase&) = delete;
@@ -79,45 +33,19 @@ class EventBusBase {
         if (!handler) {
             throw std::invalid_argument("An event handler must not be empty.");
         }
-        if (auto found = dic.find(key); found != dic.end()) {
-            found->second->push_back(std::move(handler));
-        } else {
-            auto handlers = std::make_shared<Handlers>();
-            handlers->push_back(std::move(handler));
-            dic.emplace(X(key), std::move(handlers));
-        }
+        dic.Add(key, std::move(handler));
     }
 
     // Unregisters the first registration equal to handler; the key goes with its last handler.
     void RemoveEventListener(KeyParam key, const Handler& handler) {
         RequireKey(key);
-        auto found = dic.find(key);
-        if (found == dic.end()) {
-            return;
-        }
-        Handlers& handlers = *found->second;
-        if (auto match = std::find(handlers.begin(), handlers.end(), handler);
-            match != handlers.end()) {
-            handlers.erase(match);
-        }
-        if (handlers.empty()) {
-            dic.erase(found);
-        }
+        dic.Remove(key, handler);
     }
 
     // Calls the handlers of x with p, one after another; an exception ends the dispatch.
     void Dispatch(KeyParam x, const P& p) {
         RequireKey(x);
-        auto found = dic.find(x);
-        if (found == dic.end()) {
-            return;
-        }
-        const std::shared_ptr<const Handlers> live = found->second;
-        for (std::size_t position = 0; position < live->size(); ++position) {
-            // A copy, since the slot may be overwritten or freed while its handler runs.
-            const Handler handler = (*live)[position];
-            handler(p);
-        }
+        dic.Walk(x, p);
     }
 
     void Dispatch(KeyParam x) { Dispatch(x, P{}); }
@@ -126,18 +54,13 @@ class EventBusBase {
     virtual void Dispose() {}
 
   protected:
-    using Handlers = std::vector<Handler>;
-    using HandlerMap = std::unordered_map<X, std::shared_ptr<Handlers>,
-                                          typename event_bus_detail::KeyTraits<X>::Hash,
-                                          typename event_bus_detail::KeyTraits<X>::Equal>;
-
     static void RequireKey(KeyParam key) {
-        if (event_bus_detail::IsEmptyKey(key)) {
-            throw std::invalid_argument("An event key must not be empty.");
+        if (EventHandlerTable<X, Handler>::Traits::Absent(key)) {
+            throw std::invalid_argument("An event key must not be absent.");
         }
     }
 
-    HandlerMap dic;
+    EventHandlerTable<X, Handler> dic;
 
   private:
     static inline std::unique_ptr<T> instance;

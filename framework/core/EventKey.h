@@ -1,8 +1,8 @@
 #pragma once
 // A key for buses whose events may be named by any value: a text, an integer or an object.
 // Texts and integers are equal by value, objects by identity, and keys of different kinds never
-// equal each other ("1" is not 1). A key made from nothing, an empty text or a null pointer is
-// empty, which no bus accepts.
+// equal each other ("1" is not 1). A key made from nothing or a null pointer is absent (empty()),
+// which no bus accepts; the empty text is an ordinary text key.
 
 #include <compare>
 #include <concepts>
@@ -40,12 +40,8 @@ class EventKey {
         }
     }
 
-    bool empty() const {
-        if (const auto* text = std::get_if<std::string>(&value_)) {
-            return text->empty();
-        }
-        return std::holds_alternative<std::monostate>(value_);
-    }
+    // No key at all: made from nothing or a null pointer.
+    bool empty() const { return std::holds_alternative<std::monostate>(value_); }
 
     friend bool operator==(const EventKey&, const EventKey&) = default;
     friend std::strong_ordering operator<=>(const EventKey& a, const EventKey& b) {

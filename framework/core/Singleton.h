@@ -1,21 +1,15 @@
 #pragma once
 // The base of plain managers that live outside the scene, reached through Instance().
 
-#include <memory>
-
 template <class T>
 class Singleton {
   public:
     Singleton() = default;
 
-    // The one T, constructed on the first read and never replaced.
+    // The one T, constructed on the first read and never replaced. Safe to reach first from
+    // several threads at once: the language makes one of them construct it while the rest wait.
     static T& Instance() {
-        if (!instance) {
-            instance = std::make_unique<T>();
-        }
-        return *instance;
+        static T instance;
+        return instance;
     }
-
-  private:
-    static inline std::unique_ptr<T> instance;
 };

@@ -1,7 +1,9 @@
 #include "platform/content/atomic_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -9,12 +11,48 @@
 
 namespace engine {
 
-std::filesystem::path TemporaryBeside(const std::filesystem::path& destination) {
-    return std::filesystem::path(destination).concat(".part-" + std::to_string(::getpid()));
+namespace fs = std::filesystem;
+
+namespace {
+
+// Flushes what the file system holds of path (a file or a folder) to the disk.
+void Sync(const fs::path& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) {
+        throw fs::filesystem_error("Cannot open for flushing", path,
+                                   std::error_code(errno, std::generic_category()));
+    }
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0) {
+        throw fs::filesystem_error("Cannot flush", path,
+                                   std::error_code(error, std::generic_category()));
+    }
 }
 
-void WriteFileAtomically(const std::filesystem::path& destination, const void* data,
-                         std::size_t size) {
+// temporary holds the whole new content: flush it, rename it over destination, then flush the
+// folder so that the rename is on the disk too. The temporary file is gone in every case.
+void MoveIntoPlace(const fs::path& temporary, const fs::path& destination) {
+    try {
+        Sync(temporary, O_RDONLY);
+        fs::rename(temporary, destination);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        throw;
+    }
+    const fs::path folder = destination.has_parent_path() ? destination.parent_path() : ".";
+    Sync(folder, O_RDONLY | O_DIRECTORY);
+}
+
+}  // namespace
+
+fs::path TemporaryBeside(const fs::path& destination) {
+    return fs::path(destination).concat(".part-" + std::to_string(::getpid()));
+}
+
+void WriteFileAtomically(const fs::path& destination, const void* data, std::size_t size) {
     auto temporary = TemporaryBeside(destination);
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -23,16 +61,28 @@ void WriteFileAtomically(const std::filesystem::path& destination, const void* d
         if (!out) {
             out.close();
             std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
+            fs::remove(temporary, ignored);
             throw std::runtime_error("Cannot write " + destination.string());
         }
     }
-    std::error_code code;
-    std::filesystem::rename(temporary, destination, code);
-    if (code) {
-        std::filesystem::remove(temporary, code);
-        throw std::runtime_error("Cannot write " + destination.string() + ": " + code.message());
+    try {
+        MoveIntoPlace(temporary, destination);
+    } catch (const fs::filesystem_error& error) {
+        throw std::runtime_error("Cannot write " + destination.string() + ": " +
+                                 error.code().message());
     }
+}
+
+void CopyFileAtomically(const fs::path& source, const fs::path& destination) {
+    auto temporary = TemporaryBeside(destination);
+    try {
+        fs::copy_file(source, temporary, fs::copy_options::overwrite_existing);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        throw;
+    }
+    MoveIntoPlace(temporary, destination);
 }
 
 }  // namespace engine

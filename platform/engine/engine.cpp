@@ -237,7 +237,8 @@ void Engine::DeliverFocusAndPause() {
         (isFocus ? hasFocus_ : paused_) = value;
         for (std::size_t i = 0; i < updateList_.size(); ++i) {
             Behaviour* behaviour = updateList_[i];
-            if (behaviour == nullptr || !behaviour->awoken_ || !behaviour->isActiveAndEnabled()) {
+            if (behaviour == nullptr || !behaviour->awoken_ || !behaviour->isActiveAndEnabled() ||
+                DestroyRequested(*behaviour)) {
                 continue;
             }
             if (isFocus) {
@@ -256,7 +257,7 @@ void Engine::RunStarts() {
     auto queued = std::exchange(pendingStarts_, {});
     for (auto& ref : queued) {
         Behaviour* behaviour = ref.get();
-        if (behaviour == nullptr || behaviour->started_) {
+        if (behaviour == nullptr || behaviour->started_ || DestroyRequested(*behaviour)) {
             continue;
         }
         if (!behaviour->isActiveAndEnabled()) {
@@ -273,7 +274,7 @@ void Engine::RunUpdates() {
     for (std::size_t i = 0; i < updateList_.size(); ++i) {
         Behaviour* behaviour = updateList_[i];
         if (behaviour != nullptr && behaviour->started_ && behaviour->enabled_ &&
-            behaviour->gameObject_->activeInHierarchy_) {
+            behaviour->gameObject_->activeInHierarchy_ && !DestroyRequested(*behaviour)) {
             Invoke(*behaviour, "Update", [behaviour] { behaviour->Update(); });
         }
     }

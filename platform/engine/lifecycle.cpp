@@ -28,7 +28,8 @@ void Engine::ActivateBehaviour(Behaviour& behaviour) {
         Invoke(behaviour, "Awake", [&] { behaviour.Awake(); });
     }
     // Awake may have switched the object or the behaviour off.
-    if (!behaviour.enabled_ || behaviour.enableDelivered_ || !object.activeInHierarchy_ || !behaviour.alive()) {
+    if (!behaviour.enabled_ || behaviour.enableDelivered_ || !object.activeInHierarchy_ ||
+        !behaviour.alive()) {
         return;
     }
     behaviour.enableDelivered_ = true;
@@ -63,7 +64,24 @@ void RejectTransform(const Object& object) {
 
 void Engine::Destroy(Object& object) {
     RejectTransform(object);
+    object.destroyRequested_ = true;
     pendingDestroy_.emplace_back(&object);
+}
+
+bool Engine::DestroyRequested(const Behaviour& behaviour) const {
+    if (pendingDestroy_.empty()) {
+        return false;  // nothing waits for the end of the frame
+    }
+    if (behaviour.destroyRequested_) {
+        return true;
+    }
+    for (const GameObject* object = &behaviour.gameObject(); object != nullptr;
+         object = object->parent_) {
+        if (object->destroyRequested_) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Once: an OnDestroy that destroys an ancestor reaches this behaviour again through it.
@@ -138,7 +156,8 @@ void Engine::DestroyGameObjectNow(GameObject& object) {
     });
 
     auto& siblings = object.parent_ != nullptr ? object.parent_->children_ : object.scene_->roots_;
-    auto found = std::find_if(siblings.begin(), siblings.end(), [&](const auto& o) { return o.get() == &object; });
+    auto found = std::find_if(siblings.begin(), siblings.end(),
+                              [&](const auto& o) { return o.get() == &object; });
     if (found != siblings.end()) {
         std::unique_ptr<GameObject> owned = std::move(*found);
         siblings.erase(found);
@@ -165,8 +184,8 @@ void Engine::DestroyComponentNow(Component& component) {
     }
     component.MarkDestroyed();
     auto& components = object.components_;
-    auto found =
-        std::find_if(components.begin(), components.end(), [&](const auto& c) { return c.get() == &component; });
+    auto found = std::find_if(components.begin(), components.end(),
+                              [&](const auto& c) { return c.get() == &component; });
     if (found != components.end()) {
         std::unique_ptr<Component> owned = std::move(*found);
         components.erase(found);
@@ -175,7 +194,9 @@ void Engine::DestroyComponentNow(Component& component) {
 }
 
 // Freed at the end of the frame, so a behaviour may destroy itself inside its own call.
-void Engine::Bury(std::unique_ptr<GameObject> object) { buriedObjects_.push_back(std::move(object)); }
+void Engine::Bury(std::unique_ptr<GameObject> object) {
+    buriedObjects_.push_back(std::move(object));
+}
 
 void Engine::Bury(std::unique_ptr<Component> component) {
     component->MarkDestroyed();

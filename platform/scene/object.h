@@ -40,6 +40,8 @@ class Object {
   private:
     friend class Engine;
     std::shared_ptr<const void> alive_ = std::make_shared<int>(0);
+    // Destroy() has been asked; the object goes at the end of the frame.
+    bool destroyRequested_ = false;
     std::string name_;
 };
 

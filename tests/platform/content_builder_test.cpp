@@ -193,4 +193,46 @@ TEST(ContentBuilderTest, ABuildRemovesStagingLeftByAKilledBuildButNotALiveOne) {
               (std::vector<std::string>{live.path().filename().string(), "app.apk", "server"}));
 }
 
+// The framework's settings file rides in the package whenever the content source has one.
+TEST(ContentBuilderTest, CarriesTheFrameworkSettingsIntoThePackage) {
+    const std::string entry = "frameworksettings.json";
+    struct Case {
+        const char* what;
+        const char* settings;  // none: the source has no settings file
+        bool packaged;
+        const char* errorPart;  // none: it builds
+    };
+    const Case cases[] = {
+        {"a source without one", nullptr, false, nullptr},
+        {"a source with one", R"({"downloadWorkerCount": 1})", true, nullptr},
+        {"a source with a broken one", "[1", false, "frameworksettings.json is not JSON"},
+        {"a source with one that is not an object", "[1]", false, "not a JSON object"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        test_support::TempDir temp;
+        temp.Write("src/content.json",
+                   R"({"version": "1.0.0", "files": [{"file": "a.txt", "source": "a.txt"}]})");
+        temp.Write("src/a.txt", "a");
+        if (test.settings != nullptr) {
+            temp.Write("src/" + entry, test.settings);
+        }
+        try {
+            const auto built = content_builder::Build(temp / "src", temp / "out");
+            EXPECT_EQ(test.errorPart, nullptr);
+            const auto packed = engine::WebRequest::Fetch("jar:file://" + built.package.string() +
+                                                          "!/assets/" + entry);
+            EXPECT_EQ(packed->succeeded(), test.packaged);
+            if (test.packaged) {
+                EXPECT_EQ(packed->text(), test.settings);
+            }
+        } catch (const content_builder::BuildError& error) {
+            ASSERT_NE(test.errorPart, nullptr) << error.what();
+            EXPECT_NE(std::string(error.what()).find(test.errorPart), std::string::npos)
+                << error.what();
+            EXPECT_FALSE(fs::exists(temp / "out/app.apk"));
+        }
+    }
+}
+
 }  // namespace

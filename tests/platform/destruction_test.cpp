@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "platform/log.h"
 #include "recorder.h"
 
@@ -49,8 +53,8 @@ TEST_F(DestructionTest, DestroyingAComponentLeavesTheObject) {
     EXPECT_FALSE(a.recorder);
     EXPECT_TRUE(a.object);
     EXPECT_FALSE(a.object->GetComponent<Recorder>());
-    EXPECT_THAT(Journal::Take(), ElementsAre("a.Awake", "a.OnEnable", "a.Start", "a.Update",
-                                             "a.OnDisable", "a.OnDestroy"));
+    EXPECT_THAT(Journal::Take(),
+                ElementsAre("a.Awake", "a.OnEnable", "a.OnDisable", "a.OnDestroy"));
 }
 
 TEST_F(DestructionTest, TransformCannotBeDestroyedAndRejectingItLosesNothing) {
@@ -119,13 +123,74 @@ TEST_F(DestructionTest, DestroyingAParentDestroysItsChildren) {
     engine::Destroy(parent.object);
     engine_.Step(0.1);
     EXPECT_THAT(Journal::Take(),
-                ElementsAre("parent.Start", "child.Start", "grandchild.Start", "parent.Update",
-                            "child.Update", "grandchild.Update", "parent.OnDisable",
-                            "child.OnDisable", "grandchild.OnDisable", "parent.OnDestroy",
-                            "child.OnDestroy", "grandchild.OnDestroy"));
+                ElementsAre("parent.OnDisable", "child.OnDisable", "grandchild.OnDisable",
+                            "parent.OnDestroy", "child.OnDestroy", "grandchild.OnDestroy"));
     EXPECT_FALSE(child.object);
     EXPECT_FALSE(grandchild.recorder);
     EXPECT_EQ(engine_.activeScene().rootCount(), 0u);
+}
+
+// Once Destroy has been asked, only the teardown calls reach the behaviour: no Start, Update,
+// focus or pause call, whether it was asked for the behaviour, its object or an object above it,
+// before the frame or by an earlier behaviour in the frame.
+TEST_F(DestructionTest, WhatWaitsForDestructionGetsOnlyItsTeardown) {
+    struct Case {
+        const char* what;
+        bool duringTheFrame;
+        bool startedBefore;
+        std::function<engine::Object&(Recorded& parent, Recorded& child)> target;
+    };
+    const Case cases[] = {
+        {"the behaviour, before its first frame", false, false,
+         [](Recorded&, Recorded& child) -> engine::Object& { return *child.recorder; }},
+        {"its object, before its first frame", false, false,
+         [](Recorded&, Recorded& child) -> engine::Object& { return *child.object; }},
+        {"its parent, between frames", false, true,
+         [](Recorded& parent, Recorded&) -> engine::Object& { return *parent.object; }},
+        {"the behaviour, by an earlier Update", true, true,
+         [](Recorded&, Recorded& child) -> engine::Object& { return *child.recorder; }},
+        {"its parent, by an earlier Update", true, true,
+         [](Recorded& parent, Recorded&) -> engine::Object& { return *parent.object; }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        auto killer = MakeRecorded("killer");
+        auto parent = MakeRecorded("parent");
+        auto child = MakeRecorded("child", &parent.object->transform());
+        if (test.startedBefore) {
+            engine_.Step(0.1);
+        }
+        Journal::Take();
+        engine::Object& target = test.target(parent, child);
+        if (test.duringTheFrame) {
+            killer.recorder->onUpdate = [&target] { engine::Destroy(target); };
+        } else {
+            engine::Destroy(target);
+        }
+        engine_.SetApplicationFocus(false);
+        engine_.SetApplicationPause(true);
+        engine_.Step(0.1);
+        std::vector<std::string> childCalls;
+        for (const std::string& call : Journal::Take()) {
+            if (call.starts_with("child.")) {
+                childCalls.push_back(call);
+            }
+        }
+        if (test.duringTheFrame) {
+            // The focus and pause calls came before the destruction was asked.
+            EXPECT_THAT(childCalls, ElementsAre("child.Focus(false)", "child.Pause(true)",
+                                                "child.OnDisable", "child.OnDestroy"));
+        } else {
+            EXPECT_THAT(childCalls, ElementsAre("child.OnDisable", "child.OnDestroy"));
+        }
+        engine::DestroyImmediate(killer.object);
+        if (parent.object) {
+            engine::DestroyImmediate(parent.object);
+        }
+        engine_.SetApplicationFocus(true);
+        engine_.SetApplicationPause(false);
+        engine_.Step(0);
+    }
 }
 
 TEST_F(DestructionTest, OnDestroyMayCreateAndDestroyOtherObjects) {

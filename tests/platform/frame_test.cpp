@@ -65,9 +65,11 @@ TEST_F(FrameTest, RunsItsPartsInTheFixedOrder) {
     for (const auto& entry : phases) {
         engine_.AddFrameHook(entry.first, [name = entry.second] { Journal::Add(name); });
     }
+    // Asked last in the frame, so that the object takes part in all of it first.
+    engine_.AddFrameHook(engine::FramePhase::Render,
+                         [object = a.object] { engine::Destroy(object); });
     engine_.Post([] { Journal::Add("posted"); });
     engine_.SetApplicationFocus(false);
-    engine::Destroy(a.object);
     Journal::Take();
     engine_.Step(0.1);
     EXPECT_THAT(Journal::Take(), ElementsAre("a.Focus(false)", "input", "a.Start", "a.Update",

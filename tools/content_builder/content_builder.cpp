@@ -23,6 +23,8 @@ using nlohmann::json;
 constexpr const char* kStreamingFolder = "Android/StreamingAssets";
 constexpr const char* kVersionFileName = "VersionFile.txt";
 constexpr const char* kStagingPrefix = ".staging-";
+// The framework's settings file, which the app reads from its package data folder.
+constexpr const char* kFrameworkSettingsFile = "frameworksettings.json";
 
 std::string ReadSource(const fs::path& root, const std::string& relative) {
     if (!engine::IsSafeEntryName(relative)) {
@@ -232,6 +234,14 @@ BuildOutput Build(const fs::path& source, const fs::path& output,
                 }
                 package.Add(entry, ReadSource(source, Text(item, "source", file)));
             }
+        }
+        const std::string settingsEntry = std::string("assets/") + kFrameworkSettingsFile;
+        if (fs::is_regular_file(source / kFrameworkSettingsFile) && !package.Has(settingsEntry)) {
+            std::string settings = ReadSource(source, kFrameworkSettingsFile);
+            if (!ParseJson(settings, kFrameworkSettingsFile).is_object()) {
+                throw BuildError(std::string(kFrameworkSettingsFile) + " is not a JSON object");
+            }
+            package.Add(settingsEntry, std::move(settings));
         }
         package.Write(staging / "app.apk");
 

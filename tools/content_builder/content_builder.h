@@ -15,8 +15,9 @@
 // atlas's "sprites" file maps sprite names to [x, y, width, height].
 //
 // Output, under the output folder:
-//   app.apk: "assets/" with the first-package files, the package files and "VersionFile.txt";
-//            "res/" with the built-in files.
+//   app.apk: "assets/" with the first-package files, the package files, "VersionFile.txt" and
+//            the source's "frameworksettings.json" when it has one; "res/" with the built-in
+//            files.
 //   server/Android/StreamingAssets/: every bundle and file, and "VersionFile.txt".
 // The version file's first line is the version; then, sorted by path, one line per bundle and
 // file: path, lower-case hex MD5, size in kilobytes rounded up, 1 for a first-package file else

@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
 
@@ -180,4 +184,46 @@ TEST_F(ProtobufHelperTest, BytesThatAreNotTheTypesEncodingRaiseAParseError) {
     EXPECT_EQ(instance.value(), 5);
     EXPECT_EQ(instance.doubled(), 0);
     EXPECT_EQ(hookRuns, 0);
+}
+
+// Network threads parse at once, while the main thread sets and clears a hook. The first parses
+// also make the registry, so this runs without the fixture, which would make it beforehand.
+TEST(ProtobufHelperThreads, ParsesFromSeveralThreadsWhileHooksChange) {
+    Checked checked;
+    checked.set_value(21);
+    const ByteArray bytes = ProtobufHelper::ToBytes(checked);
+    const auto count = static_cast<std::int32_t>(bytes.size());
+    constexpr int kThreads = 4;
+    constexpr int kParses = 200;
+
+    std::atomic<int> ready = 0;
+    std::atomic<int> wrong = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            ++ready;
+            while (ready < kThreads + 1) {
+            }
+            for (int i = 0; i < kParses; ++i) {
+                const auto named = ProtobufHelper::FromBytes("codec_test.Checked", bytes, 0, count);
+                const auto& parsed = dynamic_cast<const Checked&>(*named);
+                // With or without the hook, never anything in between.
+                if (parsed.value() != 21 || (parsed.doubled() != 0 && parsed.doubled() != 42)) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    ++ready;
+    while (ready < kThreads + 1) {
+    }
+    for (int i = 0; i < kParses; ++i) {
+        MessageRegistry::Instance().SetEndInit<Checked>(
+            [](Checked& message) { message.set_doubled(2 * message.value()); });
+        MessageRegistry::Instance().SetEndInit<Checked>(nullptr);
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong, 0);
 }

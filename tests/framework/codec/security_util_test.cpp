@@ -10,7 +10,7 @@
 namespace {
 
 std::string ShippedSettings() {
-    std::ifstream in(test_paths::SourceDir() / "game/settings/security.json");
+    std::ifstream in(test_paths::SourceDir() / "game/settings/frameworksettings.json");
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

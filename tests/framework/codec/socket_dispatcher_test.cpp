@@ -114,6 +114,17 @@ TEST_F(SocketDispatcherTest, DispatchFollowsTheLiveList) {
     bus.RemoveEventListener(Code("2"), f.handler());
 }
 
+TEST_F(SocketDispatcherTest, TheEmptyCodeIsAnOrdinaryCode) {
+    Listener a = Make("a");
+    EXPECT_NO_THROW(bus.Dispatch("", bytes));
+    bus.AddEventListener("", a.handler());
+    EXPECT_TRUE(bus.HasEventListener(""));
+    bus.Dispatch("", bytes);
+    EXPECT_EQ(journal, (std::vector<std::string>{"a"}));
+    bus.RemoveEventListener("", a.handler());
+    EXPECT_FALSE(bus.HasEventListener(""));
+}
+
 TEST_F(SocketDispatcherTest, AHandlersErrorEndsTheDispatchAndReachesTheCaller) {
     Listener a = Make("a");
     Listener b = Make("b");

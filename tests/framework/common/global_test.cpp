@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/codec/SecurityUtil.h"
 #include "framework/common/Global.h"
 #include "framework/common/RegisterCommonTypes.h"
 #include "platform/clock.h"
@@ -15,6 +16,8 @@
 #include "platform/log.h"
 #include "platform/template.h"
 #include "sdk/common/SDKEventDispatcher.h"
+#include "support/content_device.h"
+#include "support/temp_dir.h"
 #include "support/time_zone.h"
 
 using namespace std::chrono_literals;
@@ -33,6 +36,20 @@ class GlobalTest : public ::testing::Test {
         Global::s_CurTimestampDay.clear();
         Global::s_NextDayTime = 0;
         Global::s_CurDay = 0;
+    }
+
+    // A desktop device whose package data folder holds settings as the framework settings file.
+    void PackageSettings(const std::string& settings) {
+        packageFolder.emplace();
+        packageFolder->Write(std::string(FrameworkSettings::kFileName), settings);
+        engine::DeviceProfile profile;
+        profile.platform = engine::PlatformKind::Linux;
+        profile.packageDataFolder = packageFolder->path().string();
+        device.reset();
+        device.emplace(profile);
+    }
+    static std::string FixtureSettings() {
+        return test_support::ReadFile(test_support::ContentSource() / FrameworkSettings::kFileName);
     }
 
     // A fresh engine, for a test that runs several cases.
@@ -57,6 +74,8 @@ class GlobalTest : public ::testing::Test {
         return global;
     }
 
+    std::optional<test_support::TempDir> packageFolder;
+    std::optional<engine::ScopedDevice> device;
     std::unique_ptr<engine::Engine> app = std::make_unique<engine::Engine>();
     std::vector<std::int64_t> ticks;
     int dayChanges = 0;
@@ -65,34 +84,102 @@ class GlobalTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(GlobalTest, AddressesFollowIsTestAtEachRead) {
+    PackageSettings(FixtureSettings());
     Global& global = *engine::GameObject::Create("Global")->AddComponent<Global>();
     global.IsTest = true;
     EXPECT_EQ(Global::ServerIP(), "http://127.0.0.1:7015/");
     EXPECT_EQ(Global::DownLoadURL(), "http://127.0.0.1:8090/SampleGame/");
     global.IsTest = false;
-    EXPECT_EQ(Global::ServerIP().rfind("https://", 0), 0u);
-    EXPECT_EQ(Global::DownLoadURL().rfind("https://", 0), 0u);
-    EXPECT_EQ(Global::DownLoadURL().substr(Global::DownLoadURL().size() - 10), "/download/");
+    EXPECT_EQ(Global::ServerIP(), "http://127.0.0.1:7016/");
+    EXPECT_EQ(Global::DownLoadURL(), "http://127.0.0.1:8091/download/");
     EXPECT_EQ(global.m_UserID, "test00000000001");
+}
+
+// The app package carries the settings; the first Global reads them at creation, before game
+// code runs, and from then on the scrambling key cannot be replaced.
+TEST_F(GlobalTest, TheFirstGlobalLoadsThePackagedSettingsAndLocksTheKey) {
+    test_support::ContentDevice content;
+    const FrameworkSettings packaged = FrameworkSettings::Parse(FixtureSettings());
+    engine::GameObject::Create("Global")->AddComponent<Global>();
+    EXPECT_EQ(Global::ServerIP(), packaged.Release_ServerIP);
+    EXPECT_EQ(Global::DownLoadURL(), packaged.Release_Down_URL);
+    EXPECT_EQ(Global::Settings().downloadWorkerCount, packaged.downloadWorkerCount);
+    EXPECT_EQ(Global::Settings().updateSigningKey, packaged.updateSigningKey);
+
+    std::vector<std::uint8_t> bytes(3, 0);
+    SecurityUtil::Xor(bytes);
+    EXPECT_EQ(bytes,
+              std::vector<std::uint8_t>(packaged.xorScale.begin(), packaged.xorScale.begin() + 3));
+    EXPECT_THROW(SecurityUtil::Configure(SecurityUtil::Key{}), std::logic_error);
+    EXPECT_THROW(SecurityUtil::Configure(FixtureSettings()), std::logic_error);
+    EXPECT_THROW((void)SecurityUtil::LockKey(SecurityUtil::Key{}), std::logic_error);
+    EXPECT_EQ(SecurityUtil::xorScale(), packaged.xorScale);
+
+    app.reset();  // the run ends with its Global, and its key with it
+    EXPECT_FALSE(SecurityUtil::IsConfigured());
+    EXPECT_NO_THROW(SecurityUtil::Configure(SecurityUtil::Key{}));
+}
+
+// No silent defaults: without valid settings the addresses and the scrambling fail and say why.
+TEST_F(GlobalTest, MissingOrBadSettingsAreLoggedAndFailEveryReader) {
+    const struct {
+        const char* what;
+        const char* settings;  // none: no file
+        const char* reason;
+    } cases[] = {
+        {"no file", nullptr, "Cannot read"},
+        {"not JSON", "{", "not a JSON object"},
+        {"incomplete settings", R"({"Test_ServerIP": "http://127.0.0.1:7015/"})",
+         "Release_ServerIP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.settings != nullptr) {
+            PackageSettings(c.settings);
+        } else {
+            PackageSettings(FixtureSettings());
+            std::filesystem::remove(*packageFolder / std::string(FrameworkSettings::kFileName));
+        }
+        Restart();
+        engine::ScopedLogCapture log;
+        Global& global = *engine::GameObject::Create("Global")->AddComponent<Global>();
+        EXPECT_TRUE(log.Contains("The framework settings were not loaded"));
+        EXPECT_TRUE(log.Contains(c.reason));
+        for (const bool isTest : {true, false}) {
+            global.IsTest = isTest;
+            for (const auto& read : {&Global::ServerIP, &Global::DownLoadURL}) {
+                try {
+                    read();
+                    ADD_FAILURE() << "an address without settings";
+                } catch (const std::runtime_error& error) {
+                    EXPECT_NE(std::string(error.what()).find(FrameworkSettings::kFileName),
+                              std::string::npos)
+                        << error.what();
+                }
+            }
+        }
+        std::vector<std::uint8_t> bytes(3, 0);
+        EXPECT_THROW(SecurityUtil::Xor(bytes), std::logic_error);
+        EXPECT_EQ(bytes, std::vector<std::uint8_t>(3, 0));
+        EXPECT_THROW(SecurityUtil::Configure(SecurityUtil::Key{}), std::logic_error)
+            << "game code cannot put in a key of its own either";
+    }
 }
 
 TEST_F(GlobalTest, TheFirstSceneSetsTheFieldsAndASecondCopyRemovesItself) {
     RegisterCommonTypes();
-    const nlohmann::json scene = {{"roots",
-                                   {{{"name", "Main"},
-                                     {"components",
-                                      {{{"type", "Global"},
-                                        {"fields",
-                                         {{"IsTest", true},
-                                          {"Test_ServerIP", "http://127.0.0.1:9999/"},
-                                          {"Test_Down_URL", "http://127.0.0.1:9998/Game/"},
-                                          {"m_UserID", "u1"}}}}}}}}}};
+    const nlohmann::json scene = {
+        {"roots",
+         {{{"name", "Main"},
+           {"components",
+            {{{"type", "Global"}, {"fields", {{"IsTest", true}, {"m_UserID", "u1"}}}}}}}}}};
+    PackageSettings(FixtureSettings());
     engine::SceneManager::RegisterScene("first", scene);
     engine::SceneManager::LoadScene("first");
     const engine::Ref<Global> first = Global::Instance;
     ASSERT_TRUE(first);
-    EXPECT_EQ(Global::ServerIP(), "http://127.0.0.1:9999/");
-    EXPECT_EQ(Global::DownLoadURL(), "http://127.0.0.1:9998/Game/");
+    EXPECT_EQ(Global::ServerIP(), "http://127.0.0.1:7015/");
+    EXPECT_EQ(Global::DownLoadURL(), "http://127.0.0.1:8090/SampleGame/");
     EXPECT_EQ(first->m_UserID, "u1");
     EXPECT_EQ(&first->gameObject().scene(), &app->dontDestroyOnLoadScene());
 
@@ -244,6 +331,22 @@ TEST_F(GlobalTest, TheTestDayOffsetCountsOnlyOnADesktopDevelopmentRun) {
         EXPECT_EQ(Global::s_CurrentTimesamp, c.expected);
         EXPECT_TRUE(log.Contains(c.logged)) << c.logged;
     }
+}
+
+TEST_F(GlobalTest, ADuplicateLeavesTheClockToTheFirst) {
+    engine::DeviceProfile profile;
+    profile.platform = engine::PlatformKind::WindowsEditor;
+    profile.desktopDevelopmentRun = true;
+    engine::ScopedDevice device(profile);
+    Restart();
+    engine::ScopedWallClock clock(At(3000));
+    Started({{"m_Day", 3}});
+    ASSERT_EQ(Global::s_CurrentTimesamp, 3000 + 3 * 86400);
+
+    engine::GameObject::Create("Second")->AddComponent<Global>();
+    app->Step(1.5);  // the duplicate neither starts (re-reading without the offset) nor ticks
+    EXPECT_EQ(Global::s_CurrentTimesamp, 3000 + 3 * 86400 + 1);
+    EXPECT_EQ(ticks, std::vector<std::int64_t>{3000 + 3 * 86400 + 1});
 }
 
 TEST_F(GlobalTest, AnAdsCloseReReadsTheClock) {

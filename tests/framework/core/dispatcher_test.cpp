@@ -234,15 +234,11 @@ TEST_F(DispatchWalk, HandlersAreEqualBySameTargetAndMethod) {
     }
 }
 
-TEST_F(DispatchWalk, EmptyHandlersAndKeysAreRejected) {
+TEST_F(DispatchWalk, EmptyHandlersAreRejected) {
     Add(a);
     EXPECT_THROW(bus.AddEventListener("X", Handler()), std::invalid_argument);
     EXPECT_THROW(bus.AddEventListener("Z", Handler()), std::invalid_argument);
     EXPECT_FALSE(bus.Holds("Z"));
-    EXPECT_THROW(bus.AddEventListener("", a.handler()), std::invalid_argument);
-    EXPECT_THROW(bus.RemoveEventListener("", a.handler()), std::invalid_argument);
-    EXPECT_THROW(bus.Dispatch(""), std::invalid_argument);
-    EXPECT_FALSE(bus.Holds(""));
     EXPECT_EQ(Raise(), Calls({"A"}));
 }
 
@@ -266,6 +262,26 @@ TYPED_TEST(EveryBus, SharesOneInstanceAndDeliversTheArgument) {
     bus.Dispatch("AdShow", false);
     EXPECT_EQ(received, std::vector<bool>({true}));
     bus.Dispose();
+}
+
+// The empty text is a key like any other; only a key that is absent is refused.
+TYPED_TEST(EveryBus, TheEmptyTextIsAnOrdinaryKey) {
+    TypeParam& bus = TypeParam::Instance();
+    std::vector<std::string> heard;
+    const auto record = [&](std::string what) {
+        return TypeParam::OnActionHandler::FromCallable(
+            [&heard, what](std::any) { heard.push_back(what); });
+    };
+    const auto empty = record("empty");
+    EXPECT_NO_THROW(bus.Dispatch(""));
+    bus.AddEventListener("", empty);
+    bus.AddEventListener("X", record("X"));
+    bus.Dispatch("");
+    bus.Dispatch(std::string());
+    EXPECT_EQ(heard, std::vector<std::string>({"empty", "empty"}));
+    bus.RemoveEventListener("", empty);
+    bus.Dispatch("");
+    EXPECT_EQ(heard.size(), 2u);
 }
 
 TEST(EventNames, EachConstantIsItsOwnName) {

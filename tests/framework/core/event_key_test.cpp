@@ -59,7 +59,9 @@ TEST(EventKey, TextsAndNumbersByValueObjectsByIdentity) {
 
 TEST(EventKey, EmptyKeysAndOutOfRangeNumbers) {
     EXPECT_TRUE(EventKey().empty());
-    EXPECT_TRUE(EventKey("").empty());
+    EXPECT_FALSE(EventKey("").empty()) << "the empty text is a text key";
+    EXPECT_NE(EventKey(""), EventKey());
+    EXPECT_EQ(EventKey(""), EventKey(std::string()));
     EXPECT_TRUE(EventKey(static_cast<const char*>(nullptr)).empty());
     EXPECT_TRUE(EventKey(static_cast<Plain*>(nullptr)).empty());
     EXPECT_FALSE(EventKey(0).empty());
