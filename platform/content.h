@@ -53,7 +53,12 @@ struct PixelRect {
     int width = 0;
     int height = 0;
     bool operator==(const PixelRect&) const = default;
+    // True when the rectangle is non-empty and wholly inside a picture of that size.
+    bool LiesInside(int pictureWidth, int pictureHeight) const;
 };
+
+// Reads [x, y, width, height] in whole pixels that fit an int. Throws ContentError naming where.
+PixelRect ReadPixelRect(const nlohmann::json& value, const std::string& where);
 
 class SpriteAtlas;
 

@@ -41,18 +41,6 @@ const std::string* StringMember(const json& item, const char* key) {
                                                      : nullptr;
 }
 
-PixelRect ReadRect(const json& value, const std::string& where) {
-    if (!value.is_array() || value.size() != 4) {
-        throw ContentError(where + ": a sprite is [x, y, width, height]");
-    }
-    for (const json& number : value) {
-        if (!number.is_number_integer()) {
-            throw ContentError(where + ": a sprite is [x, y, width, height] in whole pixels");
-        }
-    }
-    return {value[0].get<int>(), value[1].get<int>(), value[2].get<int>(), value[3].get<int>()};
-}
-
 AssetResolver ResolverOf(const std::shared_ptr<AssetMap>& assets) {
     return [weak = std::weak_ptr<AssetMap>(assets)](std::string_view name) -> Asset* {
         auto map = weak.lock();
@@ -104,7 +92,7 @@ std::unique_ptr<Asset> DecodeAsset(const json& item, const std::string& name,
             throw ContentError(where + ": \"sprites\" maps names to rectangles");
         }
         for (const auto& [sprite, rect] : listed.items()) {
-            sprites[sprite] = ReadRect(rect, where + " sprite " + sprite);
+            sprites[sprite] = ReadPixelRect(rect, where + " sprite " + sprite);
         }
         return SpriteAtlas::Decode(name, bytes, sprites);
     }

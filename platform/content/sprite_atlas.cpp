@@ -1,8 +1,36 @@
 #include <png.h>
 
+#include <cstdint>
+
 #include "platform/content.h"
 
 namespace engine {
+
+bool PixelRect::LiesInside(int pictureWidth, int pictureHeight) const {
+    // Wide sums: x + width may not fit an int.
+    return x >= 0 && y >= 0 && width > 0 && height > 0 && std::int64_t{x} + width <= pictureWidth &&
+           std::int64_t{y} + height <= pictureHeight;
+}
+
+PixelRect ReadPixelRect(const nlohmann::json& value, const std::string& where) {
+    if (!value.is_array() || value.size() != 4) {
+        throw ContentError(where + ": a sprite is [x, y, width, height]");
+    }
+    int sides[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        const nlohmann::json& number = value[i];
+        const bool fits = number.is_number_unsigned()
+                              ? number.get<std::uint64_t>() <= std::uint64_t{INT32_MAX}
+                              : number.is_number_integer() &&
+                                    number.get<std::int64_t>() >= INT32_MIN &&
+                                    number.get<std::int64_t>() <= INT32_MAX;
+        if (!fits) {
+            throw ContentError(where + ": a sprite is [x, y, width, height] in whole pixels");
+        }
+        sides[i] = number.get<int>();
+    }
+    return {sides[0], sides[1], sides[2], sides[3]};
+}
 
 std::unique_ptr<SpriteAtlas> SpriteAtlas::Decode(std::string name, std::string_view png,
                                                  const std::map<std::string, PixelRect>& sprites) {
@@ -25,8 +53,7 @@ std::unique_ptr<SpriteAtlas> SpriteAtlas::Decode(std::string name, std::string_v
         throw ContentError("Sprite atlas " + atlas->name() + " is a broken PNG: " + message);
     }
     for (const auto& [spriteName, rect] : sprites) {
-        if (rect.x < 0 || rect.y < 0 || rect.width <= 0 || rect.height <= 0 ||
-            rect.x + rect.width > pixels.width || rect.y + rect.height > pixels.height) {
+        if (!rect.LiesInside(pixels.width, pixels.height)) {
             throw ContentError("Sprite " + spriteName + " lies outside its atlas " + atlas->name());
         }
         atlas->sprites_[spriteName] = std::make_unique<Sprite>(spriteName, *atlas, rect);

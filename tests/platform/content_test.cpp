@@ -192,6 +192,26 @@ TEST_F(ContentTest, BadBundlesFailWholeWithAClearError) {
               {"p.png", png}}),
          "lies outside"},
     };
+    // Rectangles are checked without overflow, and numbers must fit the rectangle's ints.
+    const std::pair<const char*, const char*> rects[] = {
+        {"[1, 0, 2147483647, 1]", "lies outside"},
+        {"[0, 1, 1, 2147483647]", "lies outside"},
+        {"[2147483647, 0, 2147483647, 1]", "lies outside"},
+        {"[-1, 0, 1, 1]", "lies outside"},
+        {"[0, 0, 0, 1]", "lies outside"},
+        {"[4294967296, 0, 1, 1]", "whole pixels"},
+        {"[0, 0, 4294967297, 1]", "whole pixels"},
+        {"[0, 0, -4294967295, 1]", "whole pixels"},
+        {"[0, 0, 1.5, 1]", "whole pixels"},
+    };
+    for (const auto& [rect, errorPart] : rects) {
+        const std::string sprites = std::string(R"(, "sprites": {"s": )") + rect + "}";
+        cases.push_back(
+            {std::string("sprite ") + rect,
+             MakeBundle(temp, "rect" + std::to_string(cases.size()) + ".bytes",
+                        {{"manifest.json", Manifest("atlas", "p.png", sprites)}, {"p.png", png}}),
+             errorPart});
+    }
     // A scene first in the manifest must not stay registered when a later asset fails.
     cases.push_back(
         {"scene then failure",
