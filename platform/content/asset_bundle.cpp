@@ -2,6 +2,7 @@
 #include "platform/http.h"
 #include "platform/http/address.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/template/json_depth.h"
 
 namespace engine {
 
@@ -9,6 +10,16 @@ namespace {
 
 using AssetMap = std::map<std::string, std::unique_ptr<Asset>, std::less<>>;
 using nlohmann::json;
+
+// Throws json::exception for text that is not JSON, ContentError for JSON nested too deep.
+json ParseBounded(std::string_view bytes, const std::string& where) {
+    json parsed = json::parse(bytes);
+    if (NestsDeeperThan(parsed, kMostJsonNesting)) {
+        throw ContentError(where + ": nested more than " + std::to_string(kMostJsonNesting) +
+                           " levels deep");
+    }
+    return parsed;
+}
 
 // Every component type a template or scene names must be registered, so a bad one fails the
 // bundle's load instead of a later Instantiate.
@@ -59,7 +70,7 @@ std::unique_ptr<Asset> DecodeAsset(const json& item, const std::string& name,
     const std::string_view bytes = shared.bytes;
     if (type == "template") {
         try {
-            json root = json::parse(bytes);
+            json root = ParseBounded(bytes, where);
             CheckComponentTypes(root, where);
             return std::make_unique<Template>(name, std::move(root), ResolverOf(map));
         } catch (const json::exception& error) {
@@ -68,7 +79,7 @@ std::unique_ptr<Asset> DecodeAsset(const json& item, const std::string& name,
     }
     if (type == "scene") {
         try {
-            json description = json::parse(bytes);
+            json description = ParseBounded(bytes, where);
             const json roots =
                 description.is_object() ? description.value("roots", json::array()) : json();
             if (!roots.is_array()) {
@@ -142,7 +153,7 @@ std::unique_ptr<AssetBundle> AssetBundle::Load(const MappedZip& archive) {
     }
     json manifest;
     try {
-        manifest = json::parse(archive.Read("manifest.json").bytes);
+        manifest = ParseBounded(archive.Read("manifest.json").bytes, file + ": manifest.json");
     } catch (const json::exception& error) {
         throw ContentError(file + ": manifest.json is not JSON: " + error.what());
     }

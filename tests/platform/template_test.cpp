@@ -3,6 +3,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/template.h"
+#include "support/nested_json.h"
 
 namespace {
 
@@ -203,6 +204,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadTemplate{"rect field on a plain transform",
                     R"({"name": "A", "transform": {"pivot": [0, 0]}})", "pivot"},
         BadTemplate{"missing name", R"({"children": []})", "name"}));
+
+// The builder walks a template recursively, so a deep one is refused at parse time; real depths
+// still build.
+TEST_F(TemplateTest, TemplatesNestedTooDeepAreRefusedWhenParsed) {
+    auto moderate = engine::Template::Parse("moderate", test_support::NestedNode(100));
+    auto built = engine::Instantiate(*moderate);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->transform().childCount(), 1u);
+    try {
+        engine::Template::Parse("deep", test_support::NestedNode(100000));
+        ADD_FAILURE() << "parsed";
+    } catch (const engine::TemplateError& error) {
+        EXPECT_NE(std::string(error.what()).find("levels deep"), std::string::npos) << error.what();
+    }
+}
 
 class SceneLoadTest : public TemplateTest {
   protected:
