@@ -78,7 +78,12 @@ class Sprite final : public Asset {
 // One RGBA picture (decoded from PNG) with named sprites on it.
 class SpriteAtlas final : public Texture {
   public:
-    // Throws ContentError for a PNG that cannot be decoded or a sprite outside the picture.
+    // The largest picture an atlas may declare, checked before its pixels are allocated.
+    static constexpr std::uint32_t kMostSide = 16384;
+    static constexpr std::uint64_t kMostPixels = std::uint64_t{8192} * 8192;
+
+    // Throws ContentError for a PNG that cannot be decoded, declares a larger picture than allowed
+    // or than its data can fill, or for a sprite outside the picture.
     static std::unique_ptr<SpriteAtlas> Decode(std::string name, std::string_view png,
                                                const std::map<std::string, PixelRect>& sprites);
 

@@ -1,4 +1,7 @@
 #include "platform/content.h"
+
+#include <new>
+
 #include "platform/http.h"
 #include "platform/http/address.h"
 #include "platform/scene/scene_manager.h"
@@ -143,68 +146,73 @@ std::unique_ptr<AssetBundle> AssetBundle::LoadFromAddress(const std::string& add
 
 std::unique_ptr<AssetBundle> AssetBundle::Load(const MappedZip& archive) {
     const std::string& file = archive.label();
-    for (const std::string& entry : archive.EntryNames()) {
-        if (!IsSafeEntryName(entry)) {
-            throw ContentError(file + ": entry name \"" + entry + "\" leaves its folder");
-        }
-    }
-    if (!archive.Has("manifest.json")) {
-        throw ContentError(file + ": no manifest.json");
-    }
-    json manifest;
     try {
-        manifest = ParseBounded(archive.Read("manifest.json").bytes, file + ": manifest.json");
-    } catch (const json::exception& error) {
-        throw ContentError(file + ": manifest.json is not JSON: " + error.what());
-    }
-    if (!manifest.is_object() || !manifest.contains("assets") || !manifest["assets"].is_array()) {
-        throw ContentError(file + ": manifest.json has no \"assets\" list");
-    }
+        for (const std::string& entry : archive.EntryNames()) {
+            if (!IsSafeEntryName(entry)) {
+                throw ContentError(file + ": entry name \"" + entry + "\" leaves its folder");
+            }
+        }
+        if (!archive.Has("manifest.json")) {
+            throw ContentError(file + ": no manifest.json");
+        }
+        json manifest;
+        try {
+            manifest = ParseBounded(archive.Read("manifest.json").bytes, file + ": manifest.json");
+        } catch (const json::exception& error) {
+            throw ContentError(file + ": manifest.json is not JSON: " + error.what());
+        }
+        if (!manifest.is_object() || !manifest.contains("assets") ||
+            !manifest["assets"].is_array()) {
+            throw ContentError(file + ": manifest.json has no \"assets\" list");
+        }
 
-    const json& items = manifest["assets"];
+        const json& items = manifest["assets"];
 
-    // Checksums and inflation, the bulk of the work, run for all entries at once; the checks
-    // below still meet them, and fail, in manifest order.
-    std::vector<std::string> entries;
-    for (const json& item : items) {
-        const std::string* entry = StringMember(item, "entry");
-        entries.push_back(entry != nullptr ? *entry : std::string());
-    }
-    const std::vector<MappedZip::Taken> taken = archive.ReadEach(entries);
+        // Checksums and inflation, the bulk of the work, run for all entries at once; the checks
+        // below still meet them, and fail, in manifest order.
+        std::vector<std::string> entries;
+        for (const json& item : items) {
+            const std::string* entry = StringMember(item, "entry");
+            entries.push_back(entry != nullptr ? *entry : std::string());
+        }
+        const std::vector<MappedZip::Taken> taken = archive.ReadEach(entries);
 
-    std::unique_ptr<AssetBundle> bundle(new AssetBundle());
-    bundle->path_ = file;
-    bundle->assets_ = std::make_shared<AssetMap>();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const json& item = items[i];
-        const std::string* name = StringMember(item, "name");
-        if (name == nullptr || StringMember(item, "type") == nullptr ||
-            StringMember(item, "entry") == nullptr) {
-            throw ContentError(file + ": every asset needs a \"name\", \"type\" and \"entry\"");
+        std::unique_ptr<AssetBundle> bundle(new AssetBundle());
+        bundle->path_ = file;
+        bundle->assets_ = std::make_shared<AssetMap>();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const json& item = items[i];
+            const std::string* name = StringMember(item, "name");
+            if (name == nullptr || StringMember(item, "type") == nullptr ||
+                StringMember(item, "entry") == nullptr) {
+                throw ContentError(file + ": every asset needs a \"name\", \"type\" and \"entry\"");
+            }
+            const std::string& entry = entries[i];
+            const std::string where = file + " asset " + *name;
+            auto [slot, added] = bundle->assets_->try_emplace(*name);
+            if (name->empty() || !added) {
+                throw ContentError(where + ": an asset name must be given once");
+            }
+            if (!IsSafeEntryName(entry)) {
+                throw ContentError(where + ": entry name \"" + entry + "\" leaves its folder");
+            }
+            if (!taken[i].found) {
+                throw ContentError(where + ": missing entry " + entry);
+            }
+            if (taken[i].error) {
+                std::rethrow_exception(taken[i].error);
+            }
+            slot->second = DecodeAsset(item, *name, taken[i].bytes, bundle->assets_, where);
+            if (dynamic_cast<SceneAsset*>(slot->second.get()) != nullptr) {
+                bundle->sceneNames_.push_back(*name);
+            }
         }
-        const std::string& entry = entries[i];
-        const std::string where = file + " asset " + *name;
-        auto [slot, added] = bundle->assets_->try_emplace(*name);
-        if (name->empty() || !added) {
-            throw ContentError(where + ": an asset name must be given once");
-        }
-        if (!IsSafeEntryName(entry)) {
-            throw ContentError(where + ": entry name \"" + entry + "\" leaves its folder");
-        }
-        if (!taken[i].found) {
-            throw ContentError(where + ": missing entry " + entry);
-        }
-        if (taken[i].error) {
-            std::rethrow_exception(taken[i].error);
-        }
-        slot->second = DecodeAsset(item, *name, taken[i].bytes, bundle->assets_, where);
-        if (dynamic_cast<SceneAsset*>(slot->second.get()) != nullptr) {
-            bundle->sceneNames_.push_back(*name);
-        }
+        bundle->loaded_ = true;
+        bundle->AdmitScenes();
+        return bundle;
+    } catch (const std::bad_alloc&) {
+        throw ContentError(file + ": not enough memory to load it");
     }
-    bundle->loaded_ = true;
-    bundle->AdmitScenes();
-    return bundle;
 }
 
 AssetBundle::~AssetBundle() {

@@ -1,6 +1,7 @@
 #include <png.h>
 
 #include <cstdint>
+#include <new>
 
 #include "platform/content.h"
 
@@ -41,12 +42,27 @@ std::unique_ptr<SpriteAtlas> SpriteAtlas::Decode(std::string name, std::string_v
         png_image_free(&image);
         throw ContentError("Sprite atlas " + name + " is not a readable PNG: " + message);
     }
+    // At least one bit per pixel must come out of the inflater, which makes at most about 1032
+    // bytes of each byte it is given.
+    const std::uint64_t pixelCount = std::uint64_t{image.width} * image.height;
+    if (image.width > kMostSide || image.height > kMostSide || pixelCount > kMostPixels ||
+        pixelCount / 8 > std::uint64_t{png.size()} * 1032) {
+        png_image_free(&image);
+        throw ContentError("Sprite atlas " + name + " declares " + std::to_string(image.width) +
+                           "x" + std::to_string(image.height) +
+                           " pixels, more than an atlas may hold or its data can fill");
+    }
     image.format = PNG_FORMAT_RGBA;
     std::unique_ptr<SpriteAtlas> atlas(new SpriteAtlas(std::move(name)));
     RgbaImage& pixels = atlas->image_;
     pixels.width = static_cast<int>(image.width);
     pixels.height = static_cast<int>(image.height);
-    pixels.pixels.resize(PNG_IMAGE_SIZE(image));
+    try {
+        pixels.pixels.resize(PNG_IMAGE_SIZE(image));
+    } catch (const std::bad_alloc&) {
+        png_image_free(&image);
+        throw ContentError("Sprite atlas " + atlas->name() + " needs more memory than there is");
+    }
     if (png_image_finish_read(&image, nullptr, pixels.pixels.data(), 0, nullptr) == 0) {
         std::string message = image.message;
         png_image_free(&image);

@@ -2,6 +2,11 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
+#include "platform/content/mapped_zip.h"
+#include "platform/content/regular_file.h"
+
 namespace engine {
 
 bool IsSafeEntryName(std::string_view name) {
@@ -44,9 +49,12 @@ struct FileCloser {
 
 ZipArchive::ZipArchive(const std::filesystem::path& path)
     : path_(path), handle_(std::make_unique<Handle>()) {
+    RegularFile file(path);
     int code = 0;
-    handle_->archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (handle_->archive == nullptr) {
+    handle_->archive = zip_fdopen(file.fd(), ZIP_CHECKCONS, &code);
+    if (handle_->archive != nullptr) {
+        file.Release();  // the archive owns the descriptor now
+    } else {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
         std::string message = "Cannot open " + path.string() + ": " + zip_error_strerror(&error);
@@ -128,8 +136,14 @@ bool ZipArchive::ReadChunks(
 std::string ZipArchive::Read(std::string_view name) const {
     std::string out;
     ReadChunks(name, [&](const char* data, std::size_t size, std::uint64_t total) {
+        // The declared size is only a hint until the data backs it.
         if (out.empty()) {
-            out.reserve(total);
+            out.reserve(std::min<std::uint64_t>(total, std::uint64_t{1} << 20));
+        }
+        if (out.size() + size > MappedZip::kMostEntryBytes) {
+            throw ContentError(
+                "Entry " + std::string(name) + " in " + path_.string() + " holds more than the " +
+                std::to_string(MappedZip::kMostEntryBytes) + " bytes an entry may hold");
         }
         out.append(data, size);
         return true;
