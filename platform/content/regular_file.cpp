@@ -4,13 +4,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/content/zip_archive.h"
 
 namespace engine {
+
+namespace {
+
+constexpr std::size_t kBytesPerReader = std::size_t{4} << 20;
+constexpr std::size_t kMostReaders = 4;
+
+}  // namespace
 
 RegularFile::RegularFile(const std::filesystem::path& path) : label_(path.string()) {
     if (std::size_t nul = label_.find('\0'); nul != std::string::npos) {
@@ -55,21 +66,53 @@ SharedBytes RegularFile::ReadAll(std::uint64_t most) const {
     } catch (const std::bad_alloc&) {
         throw ContentError("Cannot open " + label_ + ": not enough memory");
     }
-    std::size_t got = 0;
-    while (got < size_) {
-        const ssize_t read = ::read(fd_, buffer.get() + got, size_ - got);
-        if (read < 0 && errno == EINTR) {
-            continue;
+    // Large files are copied out of the page cache by a few threads at once: one thread's copy
+    // is the bulk of a bundle's load time.
+    const std::size_t size = static_cast<std::size_t>(size_);
+    const std::size_t parts = std::clamp<std::size_t>(size / kBytesPerReader, 1, kMostReaders);
+    const std::size_t part = (size + parts - 1) / parts;
+    std::vector<std::size_t> got(parts, 0);
+    std::vector<int> failure(parts, 0);
+    auto readPart = [&](std::size_t index) {
+        const std::size_t start = index * part;
+        const std::size_t length = std::min(part, size - start);
+        while (got[index] < length) {
+            const ssize_t read =
+                ::pread(fd_, buffer.get() + start + got[index], length - got[index],
+                        static_cast<off_t>(start + got[index]));
+            if (read < 0 && errno == EINTR) {
+                continue;
+            }
+            if (read <= 0) {
+                failure[index] = read < 0 ? errno : 0;
+                return;  // an end before the part's end: cut short since it was opened
+            }
+            got[index] += static_cast<std::size_t>(read);
         }
-        if (read < 0) {
-            throw ContentError("Cannot read " + label_ + ": " + std::strerror(errno));
+    };
+    {
+        std::vector<std::jthread> readers;
+        for (std::size_t i = 1; i < parts; ++i) {
+            try {
+                readers.emplace_back(readPart, i);
+            } catch (const std::system_error&) {
+                readPart(i);  // no thread to spare: this one reads the part
+            }
         }
-        if (read == 0) {
-            break;  // cut short since it was opened: what was read is all there is
-        }
-        got += static_cast<std::size_t>(read);
+        readPart(0);
     }
-    const std::string_view view(buffer.get(), got);
+    // What was read is all there is up to the first part that ended early.
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < parts; ++i) {
+        if (failure[i] != 0) {
+            throw ContentError("Cannot read " + label_ + ": " + std::strerror(failure[i]));
+        }
+        length += got[i];
+        if (got[i] < std::min(part, size - i * part)) {
+            break;
+        }
+    }
+    const std::string_view view(buffer.get(), length);
     return {std::move(buffer), view};
 }
 

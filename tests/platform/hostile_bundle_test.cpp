@@ -187,7 +187,11 @@ TEST_F(HostileBundleTest, EntryNamesGivenTwiceAreRefusedByBundlesAndPackages) {
 
 // Whatever happens to the file, a loaded bundle keeps what was checked when it loaded.
 TEST_F(HostileBundleTest, ALoadedBundleDoesNotChangeWithItsFile) {
-    const std::string text(1 << 16, 't');
+    // Large enough to be read in several parts, each part's bytes unlike the others'.
+    std::string text(9 << 20, ' ');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        text[i] = static_cast<char>('a' + (i * 7 + i / 4093) % 26);
+    }
     const std::string zip =
         Zip({{"manifest.json", Manifest({{"notes", "notes.txt"}}, "text")}, {"notes.txt", text}});
     struct Case {
