@@ -116,6 +116,17 @@ std::unique_ptr<Asset> DecodeAsset(const json& item, const std::string& name,
     throw ContentError(where + ": unknown asset type \"" + type + "\"");
 }
 
+// Running out of memory anywhere in a load is one more way for content to be unloadable.
+template <class Loading>
+std::unique_ptr<AssetBundle> OutOfMemoryIsContentError(const std::string& label,
+                                                       Loading&& loading) {
+    try {
+        return loading();
+    } catch (const std::bad_alloc&) {
+        throw ContentError(label + ": not enough memory to load it");
+    }
+}
+
 }  // namespace
 
 TextAsset::TextAsset(std::string name, std::string bytes) : Asset(std::move(name)) {
@@ -124,12 +135,13 @@ TextAsset::TextAsset(std::string name, std::string bytes) : Asset(std::move(name
 }
 
 std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& path) {
-    return Load(MappedZip::Open(path));
+    return OutOfMemoryIsContentError(path.string(), [&] { return Load(MappedZip::Open(path)); });
 }
 
 std::unique_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes,
                                                          const std::string& label) {
-    return Load(MappedZip::FromMemory(std::move(bytes), label));
+    return OutOfMemoryIsContentError(
+        label, [&] { return Load(MappedZip::FromMemory(std::move(bytes), label)); });
 }
 
 std::unique_ptr<AssetBundle> AssetBundle::LoadFromAddress(const std::string& address) {
@@ -137,82 +149,79 @@ std::unique_ptr<AssetBundle> AssetBundle::LoadFromAddress(const std::string& add
         address.find("://") == std::string::npos) {
         return LoadFromFile(address);
     }
-    auto request = WebRequest::Fetch(address);
-    if (!request->succeeded()) {
-        throw ContentError("Cannot read " + address + ": " + request->error());
-    }
-    return LoadFromMemory(request->text(), address);
+    return OutOfMemoryIsContentError(address, [&] {
+        auto request = WebRequest::Fetch(address);
+        if (!request->succeeded()) {
+            throw ContentError("Cannot read " + address + ": " + request->error());
+        }
+        return LoadFromMemory(request->text(), address);
+    });
 }
 
 std::unique_ptr<AssetBundle> AssetBundle::Load(const MappedZip& archive) {
     const std::string& file = archive.label();
-    try {
-        for (const std::string& entry : archive.EntryNames()) {
-            if (!IsSafeEntryName(entry)) {
-                throw ContentError(file + ": entry name \"" + entry + "\" leaves its folder");
-            }
+    for (const std::string& entry : archive.EntryNames()) {
+        if (!IsSafeEntryName(entry)) {
+            throw ContentError(file + ": entry name \"" + entry + "\" leaves its folder");
         }
-        if (!archive.Has("manifest.json")) {
-            throw ContentError(file + ": no manifest.json");
-        }
-        json manifest;
-        try {
-            manifest = ParseBounded(archive.Read("manifest.json").bytes, file + ": manifest.json");
-        } catch (const json::exception& error) {
-            throw ContentError(file + ": manifest.json is not JSON: " + error.what());
-        }
-        if (!manifest.is_object() || !manifest.contains("assets") ||
-            !manifest["assets"].is_array()) {
-            throw ContentError(file + ": manifest.json has no \"assets\" list");
-        }
-
-        const json& items = manifest["assets"];
-
-        // Checksums and inflation, the bulk of the work, run for all entries at once; the checks
-        // below still meet them, and fail, in manifest order.
-        std::vector<std::string> entries;
-        for (const json& item : items) {
-            const std::string* entry = StringMember(item, "entry");
-            entries.push_back(entry != nullptr ? *entry : std::string());
-        }
-        const std::vector<MappedZip::Taken> taken = archive.ReadEach(entries);
-
-        std::unique_ptr<AssetBundle> bundle(new AssetBundle());
-        bundle->path_ = file;
-        bundle->assets_ = std::make_shared<AssetMap>();
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const json& item = items[i];
-            const std::string* name = StringMember(item, "name");
-            if (name == nullptr || StringMember(item, "type") == nullptr ||
-                StringMember(item, "entry") == nullptr) {
-                throw ContentError(file + ": every asset needs a \"name\", \"type\" and \"entry\"");
-            }
-            const std::string& entry = entries[i];
-            const std::string where = file + " asset " + *name;
-            auto [slot, added] = bundle->assets_->try_emplace(*name);
-            if (name->empty() || !added) {
-                throw ContentError(where + ": an asset name must be given once");
-            }
-            if (!IsSafeEntryName(entry)) {
-                throw ContentError(where + ": entry name \"" + entry + "\" leaves its folder");
-            }
-            if (!taken[i].found) {
-                throw ContentError(where + ": missing entry " + entry);
-            }
-            if (taken[i].error) {
-                std::rethrow_exception(taken[i].error);
-            }
-            slot->second = DecodeAsset(item, *name, taken[i].bytes, bundle->assets_, where);
-            if (dynamic_cast<SceneAsset*>(slot->second.get()) != nullptr) {
-                bundle->sceneNames_.push_back(*name);
-            }
-        }
-        bundle->loaded_ = true;
-        bundle->AdmitScenes();
-        return bundle;
-    } catch (const std::bad_alloc&) {
-        throw ContentError(file + ": not enough memory to load it");
     }
+    if (!archive.Has("manifest.json")) {
+        throw ContentError(file + ": no manifest.json");
+    }
+    json manifest;
+    try {
+        manifest = ParseBounded(archive.Read("manifest.json").bytes, file + ": manifest.json");
+    } catch (const json::exception& error) {
+        throw ContentError(file + ": manifest.json is not JSON: " + error.what());
+    }
+    if (!manifest.is_object() || !manifest.contains("assets") || !manifest["assets"].is_array()) {
+        throw ContentError(file + ": manifest.json has no \"assets\" list");
+    }
+
+    const json& items = manifest["assets"];
+
+    // Checksums and inflation, the bulk of the work, run for all entries at once; the checks
+    // below still meet them, and fail, in manifest order.
+    std::vector<std::string> entries;
+    for (const json& item : items) {
+        const std::string* entry = StringMember(item, "entry");
+        entries.push_back(entry != nullptr ? *entry : std::string());
+    }
+    const std::vector<MappedZip::Taken> taken = archive.ReadEach(entries);
+
+    std::unique_ptr<AssetBundle> bundle(new AssetBundle());
+    bundle->path_ = file;
+    bundle->assets_ = std::make_shared<AssetMap>();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const json& item = items[i];
+        const std::string* name = StringMember(item, "name");
+        if (name == nullptr || StringMember(item, "type") == nullptr ||
+            StringMember(item, "entry") == nullptr) {
+            throw ContentError(file + ": every asset needs a \"name\", \"type\" and \"entry\"");
+        }
+        const std::string& entry = entries[i];
+        const std::string where = file + " asset " + *name;
+        auto [slot, added] = bundle->assets_->try_emplace(*name);
+        if (name->empty() || !added) {
+            throw ContentError(where + ": an asset name must be given once");
+        }
+        if (!IsSafeEntryName(entry)) {
+            throw ContentError(where + ": entry name \"" + entry + "\" leaves its folder");
+        }
+        if (!taken[i].found) {
+            throw ContentError(where + ": missing entry " + entry);
+        }
+        if (taken[i].error) {
+            std::rethrow_exception(taken[i].error);
+        }
+        slot->second = DecodeAsset(item, *name, taken[i].bytes, bundle->assets_, where);
+        if (dynamic_cast<SceneAsset*>(slot->second.get()) != nullptr) {
+            bundle->sceneNames_.push_back(*name);
+        }
+    }
+    bundle->loaded_ = true;
+    bundle->AdmitScenes();
+    return bundle;
 }
 
 AssetBundle::~AssetBundle() {
