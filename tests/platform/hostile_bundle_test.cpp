@@ -252,6 +252,17 @@ TEST_F(HostileBundleTest, OnlyRegularFilesAreOpened) {
         }
     }
     EXPECT_TRUE(AssetBundle::LoadFromFile(good));
+
+    // A (sparse) file larger than a bundle may inflate to is refused before it is read.
+    const fs::path huge = temp.Write("huge.bytes", "");
+    fs::resize_file(huge, MappedZip::kMostTotalBytes + 1);
+    try {
+        AssetBundle::LoadFromFile(huge);
+        ADD_FAILURE() << "opened";
+    } catch (const ContentError& error) {
+        EXPECT_NE(std::string(error.what()).find("a file may hold"), std::string::npos)
+            << error.what();
+    }
 }
 
 }  // namespace
