@@ -81,6 +81,9 @@ class SpriteAtlas final : public Texture {
     // The largest picture an atlas may declare, checked before its pixels are allocated.
     static constexpr std::uint32_t kMostSide = 16384;
     static constexpr std::uint64_t kMostPixels = std::uint64_t{8192} * 8192;
+    // The bytes the RGBA picture a PNG's header declares takes, from the header alone; 0 when it
+    // is no PNG header or declares a side over the limit (Decode refuses those).
+    static std::uint64_t DeclaredBytes(std::string_view png);
 
     // Throws ContentError for a PNG that cannot be decoded, declares a larger picture than allowed
     // or than its data can fill, or for a sprite outside the picture.

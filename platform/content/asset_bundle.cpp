@@ -188,6 +188,23 @@ std::unique_ptr<AssetBundle> AssetBundle::Load(const MappedZip& archive) {
         entries.push_back(entry != nullptr ? *entry : std::string());
     }
     const std::vector<MappedZip::Taken> taken = archive.ReadEach(entries);
+    // An atlas decodes to far more than its entry holds; its picture counts with the entries
+    // against what one bundle may hold, before anything is decoded.
+    std::uint64_t held = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (taken[i].found && !taken[i].error) {
+            const std::string* type = StringMember(items[i], "type");
+            held += taken[i].bytes.bytes.size() +
+                    (type != nullptr && *type == "atlas"
+                         ? SpriteAtlas::DeclaredBytes(taken[i].bytes.bytes)
+                         : 0);
+        }
+    }
+    if (held > MappedZip::kMostTotalBytes) {
+        throw ContentError(file + ": its assets decode to " + std::to_string(held) +
+                           " bytes, more than the " + std::to_string(MappedZip::kMostTotalBytes) +
+                           " a bundle may hold");
+    }
 
     std::unique_ptr<AssetBundle> bundle(new AssetBundle());
     bundle->path_ = file;

@@ -77,6 +77,23 @@ std::unique_ptr<SpriteAtlas> SpriteAtlas::Decode(std::string name, std::string_v
     return atlas;
 }
 
+std::uint64_t SpriteAtlas::DeclaredBytes(std::string_view png) {
+    // The signature, then the first chunk: its length, "IHDR", width and height, big-endian.
+    if (png.size() < 24 || png.substr(12, 4) != "IHDR") {
+        return 0;
+    }
+    auto side = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            value = (value << 8) | static_cast<std::uint8_t>(png[at + i]);
+        }
+        return value;
+    };
+    const std::uint32_t width = side(16);
+    const std::uint32_t height = side(20);
+    return width > kMostSide || height > kMostSide ? 0 : std::uint64_t{width} * height * 4;
+}
+
 Ref<Sprite> SpriteAtlas::GetSprite(std::string_view name) const {
     auto found = sprites_.find(name);
     return found == sprites_.end() ? Ref<Sprite>() : Ref<Sprite>(found->second.get());

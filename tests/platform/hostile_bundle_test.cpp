@@ -128,6 +128,14 @@ TEST_F(HostileBundleTest, DeclaredSizesAreCheckedAgainstLimitsAndTheirBytes) {
         {"one big entry named until the total is over the limit",
          claiming(entryLimit, MappedZip::kMostTotalBytes / entryLimit + 1, backing(entryLimit)),
          "a bundle may hold"},
+        {"one big picture named until the total is over the limit",
+         Zip({{"manifest.json",
+               Manifest(
+                   Uses(MappedZip::kMostTotalBytes / (std::uint64_t{8192} * 4096 * 4) + 1, "a.png"),
+                   "atlas")},
+              // Bytes enough for the picture by deflate's ratio, after the PNG's end.
+              {"a.png", PngDeclaring(8192, 4096) + std::string(8192, '\0')}}),
+         "a bundle may hold"},
         {"atlas side over the limit", atlas(PngDeclaring(engine::SpriteAtlas::kMostSide + 1, 1)),
          "more than an atlas may hold"},
         {"atlas pixels over the limit", atlas(PngDeclaring(16000, 16000)),
