@@ -99,7 +99,11 @@ class Engine {
     std::vector<Scene*> loadedScenes() const;
     // Replaces every loaded scene with a new empty one; roots marked to survive stay.
     Scene& ReplaceLoadedScenes(std::string name);
+    // Marks the root of object's hierarchy to survive scene changes, with all it holds.
     void DontDestroyOnLoad(GameObject& object);
+    // Marks only object (with its children) to survive scene changes: an object with a parent
+    // leaves it, keeping its world placement, and becomes a root of the surviving scene.
+    void DontDestroyOnLoadDetached(GameObject& object);
 
     // A holding area outside every scene, switched off, where objects are built before they join
     // a scene: nothing there runs and nothing there is found.
@@ -219,6 +223,9 @@ void DestroyImmediate(const Ref<T>& object) {
 }
 inline void DontDestroyOnLoad(GameObject& object) {
     object.engine().DontDestroyOnLoad(object);
+}
+inline void DontDestroyOnLoadDetached(GameObject& object) {
+    object.engine().DontDestroyOnLoadDetached(object);
 }
 
 template <class T>

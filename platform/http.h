@@ -19,11 +19,20 @@ namespace engine {
 struct RequestOptions {
     // The whole request, in seconds of real time; 0 for none.
     double timeoutSeconds = 0;
-    // Give up when no byte has arrived for this long (a server that stops sending); 0 for none.
-    double stallSeconds = 0;
+    // Setting up the connection (name look-up, connect, TLS), in seconds; 0 for the transport's
+    // own limit.
+    double connectTimeoutSeconds = 15;
+    // The minimum-speed guard: a web transfer fails when fewer than stallMinimumBytes arrive in any
+    // stretch of stallSeconds (a server that stops sending, or sends a byte now and then);
+    // stallSeconds 0 for none.
+    double stallSeconds = 30;
+    std::uint64_t stallMinimumBytes = 16 * 1024;
+    // The most body a request takes, announced or not; larger bodies fail the request.
+    std::uint64_t sizeCap = std::uint64_t{1} << 30;
     // Bodies larger than this stream to a temporary file instead of memory.
     std::size_t memoryLimit = std::size_t{4} << 20;
-    // Where those temporary files go; empty for the system's temporary folder.
+    // Where those temporary files go; empty for a folder under the device's writable data folder.
+    // Files left there by a killed process are removed when this process first uses the folder.
     std::filesystem::path temporaryFolder;
     // Hash the body as it arrives (md5()); off by default, as it costs a pass over every byte.
     bool computeMd5 = false;
@@ -93,8 +102,9 @@ class WebRequest final : public AsyncOperation {
     void* transfer_ = nullptr;  // the transfer's handle inside the driver
     std::string statusLine_;
     std::string transferErrors_;
-    double lastDataAt_ = 0;
-    double startedAt_ = 0;
+    // The minimum-speed guard's current stretch.
+    double windowStartedAt_ = 0;
+    std::uint64_t windowBytes_ = 0;
 
     // Local reads run on a worker thread; the frame picks up their end.
     struct LocalRead;

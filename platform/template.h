@@ -24,7 +24,9 @@
 //       .Field("speed", &LoginCom::speed);        // float
 // Supported member types: bool, integers, enums, float, double, std::string, Vector2/3/4,
 // Quaternion, Color, Ref<GameObject>, Ref<a Component type>, Ref<an Asset type>,
-// std::vector of any of these. Other types take a custom reader: Field(name, reader).
+// std::vector of any of these. Other types take custom code: Field(name, CustomField{read, copy}),
+// where copy carries the value over when an object is copied (Instantiate of a live object); a
+// field given only a reader, Field(name, reader), makes its type impossible to copy.
 
 #include <functional>
 #include <map>
@@ -50,6 +52,7 @@ class ComponentType {
   public:
     using Factory = std::function<std::unique_ptr<Component>()>;
     using FieldReader = std::function<void(Component&, const nlohmann::json&, FieldContext&)>;
+    using FieldCopier = std::function<void(const Component&, Component&, const CloneMap&)>;
 
     const std::string& name() const { return name_; }
     std::type_index type() const { return type_; }
@@ -57,18 +60,33 @@ class ComponentType {
     // nullptr when the type has no field of that name.
     const FieldReader* FindField(std::string_view field) const;
     std::vector<std::string> fieldNames() const;
+    // Sets every serialised field of copy from original, a component of this type, with
+    // references remapped through map. Throws TemplateError for a field that cannot be copied.
+    void CopyFields(const Component& original, Component& copy, const CloneMap& map) const;
 
   private:
     friend class TypeRegistry;
     template <class T>
     friend class ComponentTypeBuilder;
+    struct SerialisedField {
+        FieldReader read;
+        FieldCopier copy;  // empty: the field has custom reading code only
+    };
     ComponentType(std::string name, std::type_index type, Factory factory)
         : name_(std::move(name)), type_(type), factory_(std::move(factory)) {}
 
     std::string name_;
     std::type_index type_;
     Factory factory_;
-    std::map<std::string, FieldReader, std::less<>> fields_;
+    std::map<std::string, SerialisedField, std::less<>> fields_;
+};
+
+// A field with custom code: how it reads its JSON value, and how it carries its value from a
+// component to the copy of that component.
+template <class T>
+struct CustomField {
+    std::function<void(T&, const nlohmann::json&, FieldContext&)> read;
+    std::function<void(const T&, T&, const CloneMap&)> copy;
 };
 
 template <class T>
@@ -78,22 +96,41 @@ class ComponentTypeBuilder {
     template <class Member, class Owner>
     requires std::is_base_of_v<Owner, T> ComponentTypeBuilder& Field(std::string name,
                                                                      Member Owner::*member) {
-        type_->fields_[std::move(name)] =
+        type_->fields_[std::move(name)] = {
             [member](Component& component, const nlohmann::json& value, FieldContext& context) {
                 FieldCodec<Member>::Read(value, static_cast<T&>(component).*member, context);
-            };
+            },
+            [member](const Component& original, Component& copy, const CloneMap& map) {
+                FieldCopy<Member>::Copy(static_cast<const T&>(original).*member,
+                                        static_cast<T&>(copy).*member, map);
+            }};
         return *this;
     }
 
-    // A field read by custom code (for example into a static member).
+    // A field read and copied by custom code; Owner may be a base class of T.
+    template <class Owner>
+    requires std::is_base_of_v<Owner, T> ComponentTypeBuilder& Field(std::string name,
+                                                                     CustomField<Owner> field) {
+        ComponentType::FieldCopier copy;
+        if (field.copy) {
+            copy = [copier = std::move(field.copy)](const Component& original, Component& target,
+                                                    const CloneMap& map) {
+                copier(static_cast<const T&>(original), static_cast<T&>(target), map);
+            };
+        }
+        type_->fields_[std::move(name)] = {
+            [reader = std::move(field.read)](Component& component, const nlohmann::json& value,
+                                             FieldContext& context) {
+                reader(static_cast<T&>(component), value, context);
+            },
+            std::move(copy)};
+        return *this;
+    }
+
+    // A field read by custom code only; objects holding the type cannot be copied.
     ComponentTypeBuilder& Field(
         std::string name, std::function<void(T&, const nlohmann::json&, FieldContext&)> reader) {
-        type_->fields_[std::move(name)] = [reader = std::move(reader)](Component& component,
-                                                                       const nlohmann::json& value,
-                                                                       FieldContext& context) {
-            reader(static_cast<T&>(component), value, context);
-        };
-        return *this;
+        return Field(std::move(name), CustomField<T>{std::move(reader), nullptr});
     }
 
   private:
@@ -148,6 +185,14 @@ class Template final : public Asset {
 Ref<GameObject> Instantiate(const Template& source, Transform* parent = nullptr);
 Ref<GameObject> Instantiate(const Template& source, Transform* parent, const Vector3& position,
                             const Quaternion& rotation);
+
+// Copies a live object under parent (nullptr: a root of the active scene) and runs the lifecycle
+// as instantiating a template does. The copy has the original's name, on/off flags, layers and
+// local placements, its components (of registered types) with their serialised fields, and its
+// children. References to objects and components of the copied tree point to their copies; all
+// other references stay. On any error nothing of the copy is left and nothing of it has run;
+// TemplateError names the object and the component or field that cannot be copied.
+Ref<GameObject> Instantiate(const GameObject& original, Transform* parent = nullptr);
 
 // Registers every component type the engine itself offers (the UI toolkit, sound and video, the
 // camera), so templates and scenes can hold them. Safe to call again.

@@ -1,6 +1,7 @@
 #include "framework/assets/AssetPoolMgr.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "framework/assets/AssetMgr.h"
 #include "framework/assets/IPool.h"
@@ -29,23 +30,26 @@ void AssetPoolMgr::OnAwake() {
 }
 
 AssetPoolMgr::AssetPool::AssetPool(std::string poolName, engine::Ref<engine::GameObject> prefab,
-                                   engine::Ref<engine::Template> source,
                                    engine::Transform* spareParent)
-    : m_Prefab(std::move(prefab)),
-      m_PoolName(std::move(poolName)),
-      m_Source(std::move(source)),
-      m_SpareParent(spareParent) {
+    : m_Prefab(std::move(prefab)), m_PoolName(std::move(poolName)), m_SpareParent(spareParent) {
     m_Prefab->SetActive(false);
     m_PrefabList.reserve(static_cast<std::size_t>(m_MaxCount));
 }
 
 engine::Ref<engine::GameObject> AssetPoolMgr::AssetPool::MakeCopy() {
-    if (!m_Source) {
+    if (!m_Prefab) {
+        engine::Log::Error("no copy of " + m_PoolName + ": its template object is destroyed");
         return {};
     }
-    // Built under the switched-off spare folder, a copy starts off as the template is: nothing of
-    // it runs until it is handed out.
-    auto copy = engine::Instantiate(*m_Source, m_SpareParent);
+    engine::Ref<engine::GameObject> copy;
+    try {
+        // The template is switched off, so its copy starts off too: nothing of it runs until it
+        // is handed out.
+        copy = engine::Instantiate(*m_Prefab, m_SpareParent);
+    } catch (const std::exception& error) {
+        engine::Log::Error("no copy of " + m_PoolName + ": " + error.what());
+        return {};
+    }
     copy->SetActive(false);
     copy->SetName(m_PoolName);
     return copy;
@@ -60,13 +64,14 @@ engine::Ref<engine::GameObject> AssetPoolMgr::AssetPool::GetObject() {
         }
     }
     if (!result) {
-        if (m_PrefabList.size() >= static_cast<std::size_t>(m_MaxCount)) {
-            engine::Destroy(m_PrefabList.front());
-            m_PrefabList.erase(m_PrefabList.begin());
-        }
         result = MakeCopy();
         if (!result) {
             return {};
+        }
+        // Only a copy that was made takes the oldest object's place.
+        if (m_PrefabList.size() >= static_cast<std::size_t>(m_MaxCount)) {
+            engine::Destroy(m_PrefabList.front());
+            m_PrefabList.erase(m_PrefabList.begin());
         }
         m_PrefabList.push_back(result);
     }
@@ -118,11 +123,11 @@ engine::Ref<engine::GameObject> AssetPoolMgr::GetObjectInPool(const std::string&
         }
         auto instance = engine::Instantiate(*source);
         instance->transform().SetParent(&self.m_PoolParent->transform(), true);
-        found = self.poolDict
-                    .emplace(assetName,
-                             std::make_unique<AssetPool>(assetName, instance, source,
-                                                         &self.m_PoolHideParent->transform()))
-                    .first;
+        found =
+            self.poolDict
+                .emplace(assetName, std::make_unique<AssetPool>(
+                                        assetName, instance, &self.m_PoolHideParent->transform()))
+                .first;
     }
     auto object = found->second->GetObject();
     if (!object) {

@@ -15,11 +15,13 @@ class AssetPoolMgr : public SingletonMono<AssetPoolMgr> {
   public:
     class AssetPool {
       public:
-        // prefab is the pool's template instance; it is switched off and stays so.
+        // prefab is the pool's template instance; it is switched off and stays so. Copies are
+        // made from it, so the pool outlives the bundle it came from.
         AssetPool(std::string poolName, engine::Ref<engine::GameObject> prefab,
-                  engine::Ref<engine::Template> source, engine::Transform* spareParent);
+                  engine::Transform* spareParent);
 
         // The oldest free object, or a new copy (switched off), after its IPool hook has run.
+        // Absent when no copy can be made; a full pool then keeps its oldest object.
         engine::Ref<engine::GameObject> GetObject();
         void HideObject(const engine::Ref<engine::GameObject>& go);
         bool Contains(const engine::Ref<engine::GameObject>& go) const;
@@ -40,7 +42,6 @@ class AssetPoolMgr : public SingletonMono<AssetPoolMgr> {
         std::string m_PoolName;
         int m_MaxCount = 32;
         std::vector<engine::Ref<engine::GameObject>> m_PrefabList;
-        engine::Ref<engine::Template> m_Source;
         engine::Transform* m_SpareParent;
     };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "framework/common/NumberText.h"
+#include "framework/common/WhiteSpace.h"
+#include "platform/ui/utf8.h"
 
 namespace {
 
@@ -14,7 +16,7 @@ class Parser {
 
     void Line(std::string_view line) {
         ++lineNumber_;
-        line = NumberText::Trim(line);
+        line = WhiteSpace::Trim(line);
         if (line.empty()) {
             return;
         }
@@ -41,8 +43,10 @@ class Parser {
         if (line.size() < 2) {
             Fail("'[' opens a section without a name");
         }
-        // The last character is dropped whatever it is: "[Hero" names "Her".
-        std::string name(NumberText::Trim(line.substr(1, line.size() - 2)));
+        // The last character (a whole UTF-8 one) is dropped whatever it is: "[Hero" names "Her".
+        const std::string_view inner = line.substr(1);
+        std::string name(
+            WhiteSpace::Trim(engine::utf8::Prefix(inner, engine::utf8::Length(inner) - 1)));
         const auto [where, added] = contents_.sections.try_emplace(std::move(name));
         if (!added) {
             Fail("section '" + where->first + "' appears twice");

@@ -34,6 +34,7 @@ class DataTableError : public std::runtime_error {
 class DataTableParser {
   public:
     // A leading UTF-8 byte-order mark is not part of the text; lines end at line feeds and are
-    // trimmed, so CR LF reads as LF. fileName labels errors.
+    // trimmed of white space (WhiteSpace, Unicode spaces included), so CR LF reads as LF.
+    // fileName labels errors.
     static DataTableContents Parse(std::string_view text, std::string_view fileName);
 };

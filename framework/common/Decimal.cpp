@@ -1,6 +1,7 @@
 #include "framework/common/Decimal.h"
 
 #include <cctype>
+#include <cmath>
 #include <stdexcept>
 
 #include <bid_conf.h>
@@ -69,25 +70,50 @@ Decimal Decimal::FromUInt64(std::uint64_t value) {
     return DecimalAccess::From(bid128_from_uint64(value));
 }
 
-std::optional<Decimal> Decimal::TryParse(std::string_view text) {
+namespace {
+
+enum class ParseOutcome { Number, NotANumber, TooLarge };
+
+ParseOutcome ParseRaw(std::string_view text, BID_UINT128& raw) {
     const std::string_view trimmed = NumberText::Trim(text);
     if (!IsPlainNumber(trimmed)) {
-        return std::nullopt;
+        return ParseOutcome::NotANumber;
     }
     std::string copy(trimmed);
     _IDEC_flags flags = 0;
-    const BID_UINT128 raw = bid128_from_string(copy.data(), BID_ROUNDING_TIES_AWAY, &flags);
+    raw = bid128_from_string(copy.data(), BID_ROUNDING_TIES_AWAY, &flags);
+    // Too many digits round (inexact); too large a magnitude would read as infinity.
+    return flags & BID_OVERFLOW_EXCEPTION ? ParseOutcome::TooLarge : ParseOutcome::Number;
+}
+
+}  // namespace
+
+std::optional<Decimal> Decimal::TryParse(std::string_view text) {
+    BID_UINT128 raw;
+    if (ParseRaw(text, raw) != ParseOutcome::Number) {
+        return std::nullopt;
+    }
     return DecimalAccess::From(raw);
 }
 
 Decimal Decimal::Parse(std::string_view text) {
-    if (auto value = TryParse(text)) {
-        return *value;
+    BID_UINT128 raw;
+    switch (ParseRaw(text, raw)) {
+        case ParseOutcome::Number:
+            return DecimalAccess::From(raw);
+        case ParseOutcome::TooLarge:
+            throw std::overflow_error("'" + std::string(text) + "' is too large for a decimal");
+        case ParseOutcome::NotANumber:
+            break;
     }
     throw std::invalid_argument("'" + std::string(text) + "' is not a decimal number");
 }
 
 Decimal Decimal::FromDouble(double value) {
+    if (!std::isfinite(value)) {
+        throw std::domain_error(std::string("decimal conversion: ") +
+                                (std::isnan(value) ? "NaN" : "an infinity") + " is not a number");
+    }
     _IDEC_flags flags = 0;
     const BID_UINT128 raw = binary64_to_bid128(value, BID_ROUNDING_TO_NEAREST, &flags);
     Check(flags, "conversion");

@@ -22,10 +22,13 @@ class Decimal {
                                       : FromUInt64(static_cast<std::uint64_t>(value))) {}
 
     // Plain decimal text: optional white space, an optional sign, digits with an optional '.'
-    // and fraction ("-12.50", " 3 "). Parse throws std::invalid_argument naming the text.
+    // and fraction ("-12.50", " 3 "). Digits beyond the 34th are rounded. Parse throws
+    // std::invalid_argument naming the text, or std::overflow_error for a number too large for
+    // the type; TryParse answers nothing for both.
     static Decimal Parse(std::string_view text);
     static std::optional<Decimal> TryParse(std::string_view text);
-    // The 34-digit decimal nearest to a binary number.
+    // The 34-digit decimal nearest to a binary number; NaN and the infinities throw
+    // std::domain_error, so no decimal is ever anything but a number.
     static Decimal FromDouble(double value);
     // 10^exponent, exactly.
     static Decimal Pow10(int exponent);

@@ -1,5 +1,7 @@
 #include "framework/common/DecimalDigits.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -68,11 +70,15 @@ DecimalDigits DecimalDigits::FromDouble(double value) {
         number.negative = std::signbit(value);
         return number;
     }
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 40);
-    number = FromScientific(std::string(buffer, result.ptr));
-    return number;
+    // m x 2^-k has exactly k decimals, so that many fixed decimals are the exact value: at most
+    // 1074 (the smallest subnormal) after at most 309 integer digits.
+    int binaryExponent = 0;
+    std::frexp(value, &binaryExponent);
+    const int decimals = std::clamp(53 - binaryExponent, 0, 1074);
+    std::array<char, 1400> buffer;
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::fixed, decimals);
+    return FromScientific(std::string(buffer.data(), result.ptr));
 }
 
 namespace {

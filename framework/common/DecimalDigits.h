@@ -14,8 +14,7 @@ struct DecimalDigits {
     // The shortest digits that read back as the same binary number.
     static DecimalDigits Shortest(double value);
     static DecimalDigits Shortest(float value);
-    // Enough digits of a binary number that rounding them to up to twenty decimals gives the
-    // result the exact binary value would.
+    // Every digit of a binary number's exact value (0.1 is 0.1000000000000000055511151231...).
     static DecimalDigits FromDouble(double value);
     // Sign, coefficient digits, 'E', exponent ("+1234E-2"), as the decimal library writes them.
     static DecimalDigits FromScientific(const std::string& text);

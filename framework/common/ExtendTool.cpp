@@ -78,6 +78,12 @@ std::string ShortForm(const Decimal& amount, UnitSet set, DecimalsFor decimalsFo
     return shown.ToFixed(decimalsFor(shown)) + NameIn(*unit, set);
 }
 
+void CheckDecimals(int fixNum) {
+    if (fixNum < 0) {
+        throw std::invalid_argument("fixNum " + std::to_string(fixNum) + " is negative");
+    }
+}
+
 std::string Joined(std::string shortForm, std::optional<std::string_view> connect, int forward) {
     if (!connect) {
         return shortForm;
@@ -117,6 +123,7 @@ void ExtendTool::FormatDistance(const engine::Ref<engine::Text>& text, float dis
 }
 
 std::string ExtendTool::GetFormatCoin(const Decimal& coin, int fixNum) {
+    CheckDecimals(fixNum);
     return ShortForm(coin, UnitSet::Lower, [fixNum](const Decimal&) { return fixNum; });
 }
 
@@ -126,6 +133,7 @@ std::string ExtendTool::GetFormatCoinDaXie(const Decimal& coin) {
 
 std::string ExtendTool::FormatCoinText(const Decimal& coin, int fixNum,
                                        std::optional<std::string_view> ConnectStr, int forward) {
+    CheckDecimals(fixNum);
     const std::string shortForm = ShortForm(coin, UnitSet::Text, [fixNum](const Decimal& shown) {
         if (shown < Decimal(10)) {
             return fixNum + 1;
@@ -154,11 +162,13 @@ Decimal ExtendTool::FormatUnitToNumber(std::string_view value) {
     if (matched != nullptr) {
         number.remove_suffix(std::string_view(matched->lower).size());
     }
-    const std::optional<Decimal> parsed = Decimal::TryParse(number);
-    if (!parsed) {
+    Decimal parsed;
+    try {
+        parsed = Decimal::Parse(number);
+    } catch (const std::invalid_argument&) {
         throw std::invalid_argument("'" + std::string(value) + "' is not a number with a unit");
     }
-    return matched == nullptr ? *parsed : *parsed * Scale(*matched);
+    return matched == nullptr ? parsed : parsed * Scale(*matched);
 }
 
 float ExtendTool::FormatUnitToFolat(std::string_view value) {
@@ -196,7 +206,7 @@ Decimal ExtendTool::ClearDot(const Decimal& coin) {
 }
 
 std::string ExtendTool::FormatDistanceText(float distance) {
-    return std::to_string(static_cast<long long>(std::trunc(distance))) + "m";
+    return std::to_string(NumberText::WholePart(distance)) + "m";
 }
 
 std::string ExtendTool::SecondTOMinAndSec(std::int32_t second) {

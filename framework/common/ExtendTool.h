@@ -16,14 +16,15 @@ class ExtendTool {
   public:
     // Write the short form of coin into a text element (text unit set, three-band precision) or an
     // input field (lower-case set, fixNum decimals); an absent element is a
-    // MissingReferenceError.
+    // MissingReferenceError. Every short form throws std::invalid_argument for a negative fixNum.
     static void FormatCoin(const engine::Ref<engine::Text>& text, const Decimal& coin, int fixNum,
                            std::optional<std::string_view> ConnectStr = std::nullopt,
                            int forward = 0);
     static void FormatCoin(const engine::Ref<engine::InputField>& text, const Decimal& coin,
                            int fixNum, std::optional<std::string_view> ConnectStr = std::nullopt,
                            int forward = 0);
-    // Writes the whole part of distance and "m"; fixNum has no effect.
+    // Writes the whole part of distance and "m"; fixNum has no effect. Throws as
+    // FormatDistanceText.
     static void FormatDistance(const engine::Ref<engine::Text>& text, float distance,
                                int fixNum = 0);
 
@@ -41,7 +42,8 @@ class ExtendTool {
                                        std::optional<std::string_view> ConnectStr, int forward);
 
     // The amount a text with a lower-case unit stands for ("1.5m" is 1500000); throws
-    // std::invalid_argument when the part before the unit is not a number.
+    // std::invalid_argument when the part before the unit is not a number and
+    // std::overflow_error when the amount is too large for a decimal.
     static Decimal FormatUnitToNumber(std::string_view value);
     // The number part of a text with a text-set unit, unscaled ("2.5K" is 2.5); throws as above.
     static float FormatUnitToFolat(std::string_view value);
@@ -53,7 +55,8 @@ class ExtendTool {
     static std::string GetUnit(std::string_view value);
     // Rounded half away from zero to a whole number.
     static Decimal ClearDot(const Decimal& coin);
-    // The whole part of a distance (cut toward zero) and "m".
+    // The whole part of a distance (cut toward zero) and "m"; NaN and distances outside 64-bit
+    // integers throw as NumberText::WholePart.
     static std::string FormatDistanceText(float distance);
     // "mm:ss", each at least two digits.
     static std::string SecondTOMinAndSec(std::int32_t second);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "framework/common/CustomNumberFormat.h"
 #include "framework/common/DecimalDigits.h"
 
 namespace {
@@ -111,6 +112,20 @@ std::string Real(const DecimalDigits& digits, const StandardFormat& format, bool
     }
 }
 
+std::uint64_t Magnitude(std::int64_t value) {
+    return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+}
+
+// NaN and the infinities are written the same whatever the format.
+bool AppendNonFinite(std::string& out, double value) {
+    if (std::isnan(value)) {
+        out += "NaN";
+    } else if (std::isinf(value)) {
+        out += value < 0 ? "-Infinity" : "Infinity";
+    }
+    return !std::isfinite(value);
+}
+
 }  // namespace
 
 void FormatArg::FromAny(const std::any& value) {
@@ -147,7 +162,7 @@ void FormatArg::FromAny(const std::any& value) {
 }
 
 void FormatArg::AppendTo(std::string& out, std::string_view format) const {
-    if (const auto* text = std::get_if<std::string_view>(&value_)) {
+    if (const auto* text = std::get_if<std::string>(&value_)) {
         out += *text;  // texts ignore the format
         return;
     }
@@ -160,6 +175,10 @@ void FormatArg::AppendTo(std::string& out, std::string_view format) const {
     }
     if (const auto* truth = std::get_if<bool>(&value_)) {
         out += *truth ? "True" : "False";
+        return;
+    }
+    if (!CustomNumberFormat::IsStandard(format)) {
+        AppendCustom(out, format);
         return;
     }
     const StandardFormat parsed = ParseFormat(format);
@@ -180,9 +199,7 @@ void FormatArg::AppendTo(std::string& out, std::string_view format) const {
         }
     };
     if (const auto* s = std::get_if<Signed>(&value_)) {
-        const std::uint64_t magnitude = s->value < 0 ? 0 - static_cast<std::uint64_t>(s->value)
-                                                     : static_cast<std::uint64_t>(s->value);
-        integer(s->value < 0, magnitude, static_cast<std::uint64_t>(s->value), s->bits);
+        integer(s->value < 0, Magnitude(s->value), static_cast<std::uint64_t>(s->value), s->bits);
         return;
     }
     if (const auto* u = std::get_if<Unsigned>(&value_)) {
@@ -202,12 +219,7 @@ void FormatArg::AppendTo(std::string& out, std::string_view format) const {
     const bool single = std::holds_alternative<float>(value_);
     const double value =
         single ? static_cast<double>(std::get<float>(value_)) : std::get<double>(value_);
-    if (std::isnan(value)) {
-        out += "NaN";
-        return;
-    }
-    if (std::isinf(value)) {
-        out += value < 0 ? "-Infinity" : "Infinity";
+    if (AppendNonFinite(out, value)) {
         return;
     }
     DecimalDigits digits;
@@ -219,4 +231,22 @@ void FormatArg::AppendTo(std::string& out, std::string_view format) const {
         digits = DecimalDigits::Shortest(value);
     }
     out += Real(digits, parsed, true, single ? 7 : 15);
+}
+
+void FormatArg::AppendCustom(std::string& out, std::string_view format) const {
+    if (const auto* s = std::get_if<Signed>(&value_)) {
+        CustomNumberFormat::AppendTo(out, IntegerDigits(s->value < 0, Magnitude(s->value)), false,
+                                     format);
+    } else if (const auto* u = std::get_if<Unsigned>(&value_)) {
+        CustomNumberFormat::AppendTo(out, IntegerDigits(false, u->value), false, format);
+    } else if (const auto* d = std::get_if<Decimal>(&value_)) {
+        CustomNumberFormat::AppendTo(out, d->Digits(), false, format);
+    } else {
+        const auto* single = std::get_if<float>(&value_);
+        const double value = single != nullptr ? *single : std::get<double>(value_);
+        if (!AppendNonFinite(out, value)) {
+            // The binary number's exact digits, so ties are real ties.
+            CustomNumberFormat::AppendTo(out, DecimalDigits::FromDouble(value), true, format);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // One argument of a composite format: a number, a truth value, a text, an exact decimal or
-// nothing, written with its own format ("F2", "D5", "X8", "N0", "E3", "P1", "G").
+// nothing, written with its own format: a standard one ("F2", "D5", "X8", "N0", "E3", "P1",
+// "G") or a custom one ("00", "#,##0.00", "0.0%", see CustomNumberFormat).
 
 #include <any>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "framework/common/Decimal.h"
@@ -34,9 +36,16 @@ class FormatArg {
     FormatArg(char value) : value_(value) {}
     FormatArg(float value) : value_(value) {}
     FormatArg(double value) : value_(value) {}
-    FormatArg(const char* value) : value_(std::string_view(value)) {}
-    FormatArg(std::string_view value) : value_(value) {}
-    FormatArg(const std::string& value) : value_(std::string_view(value)) {}
+    // Texts are copied, so an argument outlives the text it was made from; a null pointer is
+    // none.
+    FormatArg(const char* value) {
+        if (value != nullptr) {
+            value_ = std::string(value);
+        }
+    }
+    FormatArg(std::string_view value) : value_(std::string(value)) {}
+    FormatArg(const std::string& value) : value_(value) {}
+    FormatArg(std::string&& value) : value_(std::move(value)) {}
     FormatArg(const Decimal& value) : value_(value) {}
     // An "any object" argument holding one of the types above; FormatError for other types.
     template <class T>
@@ -48,6 +57,8 @@ class FormatArg {
 
   private:
     void FromAny(const std::any& value);
+    // A number written with a custom format (CustomNumberFormat).
+    void AppendCustom(std::string& out, std::string_view format) const;
 
     struct Signed {
         std::int64_t value;
@@ -57,7 +68,6 @@ class FormatArg {
         std::uint64_t value;
         unsigned bits;
     };
-    std::variant<std::monostate, bool, char, Signed, Unsigned, float, double, std::string_view,
-                 Decimal>
+    std::variant<std::monostate, bool, char, Signed, Unsigned, float, double, std::string, Decimal>
         value_;
 };

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <stdexcept>
 #include <system_error>
 
 namespace {
@@ -120,4 +122,15 @@ std::string NumberText::Padded(std::int64_t value, int width) {
         digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
     }
     return value < 0 ? "-" + digits : digits;
+}
+
+std::int64_t NumberText::WholePart(double value) {
+    if (std::isnan(value)) {
+        throw std::invalid_argument("NaN has no whole part");
+    }
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63, exact in binary
+    if (!(value >= -kLimit && value < kLimit)) {
+        throw std::out_of_range(std::to_string(value) + " is outside 64-bit integers");
+    }
+    return static_cast<std::int64_t>(std::trunc(value));
 }

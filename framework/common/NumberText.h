@@ -21,6 +21,10 @@ class NumberText {
     static std::optional<float> ToFloat(std::string_view text);
     static std::optional<double> ToDouble(std::string_view text);
 
+    // The whole part of a binary number, cut toward zero. NaN throws std::invalid_argument, a
+    // value outside 64-bit integers (infinities included) std::out_of_range.
+    static std::int64_t WholePart(double value);
+
     // At least `width` digits, zeros in front, and a minus sign before them ("-05").
     static std::string Padded(std::int64_t value, int width);
 };

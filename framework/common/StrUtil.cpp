@@ -1,6 +1,9 @@
 #include "framework/common/StrUtil.h"
 
 #include <charconv>
+#include <cstdlib>
+
+#include "platform/ui/utf8.h"
 
 std::string StrUtil::sStrBuilder = [] {
     std::string builder;
@@ -111,9 +114,10 @@ std::string StrUtil::Format(std::string_view format, std::span<const FormatArg> 
         }
         item.clear();
         args[static_cast<std::size_t>(index)].AppendTo(item, itemFormat);
-        const std::size_t pad = static_cast<std::size_t>(std::abs(width)) > item.size()
-                                    ? static_cast<std::size_t>(std::abs(width)) - item.size()
-                                    : 0;
+        // The width counts characters (code points), not bytes.
+        const std::size_t length = engine::utf8::Length(item);
+        const std::size_t wanted = static_cast<std::size_t>(std::abs(width));
+        const std::size_t pad = wanted > length ? wanted - length : 0;
         if (width > 0) {
             out.append(pad, ' ');
         }

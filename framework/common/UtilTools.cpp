@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include <openssl/evp.h>
 
 #include "framework/common/DecimalDigits.h"
 #include "framework/common/NumberText.h"
+#include "framework/common/WhiteSpace.h"
 #include "platform/clock.h"
 
 namespace {
@@ -39,6 +41,11 @@ std::int64_t UtilTools::GetTimestamp(bool isMS) {
 }
 
 DateTime UtilTools::ToDateTime(std::int64_t TimeStamp, bool toMilliseconds) {
+    constexpr std::int64_t kMaxSeconds = std::numeric_limits<std::int64_t>::max() / 1000;
+    if (!toMilliseconds && (TimeStamp > kMaxSeconds || TimeStamp < -kMaxSeconds)) {
+        throw std::out_of_range("no local time for the Unix time " + std::to_string(TimeStamp) +
+                                " s");
+    }
     return DateTime::FromUnixMilliseconds(toMilliseconds ? TimeStamp : TimeStamp * 1000);
 }
 
@@ -94,7 +101,7 @@ std::optional<std::string> UtilTools::Md5ToLower(std::optional<std::string_view>
 }
 
 bool UtilTools::IsNullOrEmpty(std::optional<std::string_view> value) {
-    return !value || NumberText::Trim(*value).empty();
+    return !value || WhiteSpace::Trim(*value).empty();
 }
 
 std::string UtilTools::BaoliuLiangWei(float value) {
@@ -122,13 +129,13 @@ std::string UtilTools::HoursMinutesSeconds(std::int32_t value, bool padHours) {
 }
 
 std::string UtilTools::ToMinSecMS(float value) {
-    const auto whole = static_cast<std::int32_t>(std::trunc(value));
+    const std::int64_t whole = NumberText::WholePart(value);
     const long milliseconds = std::lround((value - static_cast<float>(whole)) * 1000.0f);
     return Padded(whole / 60, 2) + "'" + Padded(whole % 60, 2) + "\"" + Padded(milliseconds, 3);
 }
 
 std::string UtilTools::ToMinSec(float value) {
-    const auto whole = static_cast<std::int32_t>(std::trunc(value));
+    const std::int64_t whole = NumberText::WholePart(value);
     return Padded(whole / 60, 2) + "'" + Padded(whole % 60, 2);
 }
 

@@ -17,7 +17,8 @@ class UtilTools {
   public:
     // UTC now since 1970-01-01, in whole seconds or (isMS) whole milliseconds, truncated.
     static std::int64_t GetTimestamp(bool isMS = false);
-    // The local date and time of a Unix time in milliseconds (toMilliseconds) or seconds.
+    // The local date and time of a Unix time in milliseconds (toMilliseconds) or seconds;
+    // std::out_of_range for a time the calendar cannot hold.
     static DateTime ToDateTime(std::int64_t TimeStamp, bool toMilliseconds = true);
     // "yyyy-MM-dd".
     static std::string ToTimeYYYYMMDD(const DateTime& dateTime);
@@ -29,7 +30,7 @@ class UtilTools {
     // Swaps the case of ASCII letters, keeps digits and drops everything else (upper-case digest
     // to lower case); none for an empty text; std::invalid_argument for none.
     static std::optional<std::string> Md5ToLower(std::optional<std::string_view> value);
-    // None, empty or only white space.
+    // None, empty or only white space (WhiteSpace, Unicode spaces included).
     static bool IsNullOrEmpty(std::optional<std::string_view> value);
 
     // Cut toward zero to two decimals, as the float's shortest text ("1.25", "2.5", "3").
@@ -42,6 +43,8 @@ class UtilTools {
     // "hh:mm:ss".
     static std::string ToHMSecond(std::int32_t value);
     // Minutes (two digits at least), "'", seconds (two digits), '"', milliseconds (three).
+    // NaN throws std::invalid_argument, seconds outside 64-bit integers std::out_of_range (as
+    // NumberText::WholePart), here and in ToMinSec.
     static std::string ToMinSecMS(float value);
     // Minutes (two digits at least), "'", seconds (two digits).
     static std::string ToMinSec(float value);

@@ -35,7 +35,8 @@ void PlayVideoCom::ShowVideo() {
         });
     videoPlayer->Play();
     engine::Settings::SetString(kPlayedKey, "true");
-    engine::DontDestroyOnLoad(transform().root().gameObject());
+    // Only this object outlives the scene, not the canvas it may sit on.
+    engine::DontDestroyOnLoadDetached(gameObject());
 }
 
 void PlayVideoCom::M_VideoPlayer_prepareCompleted(engine::VideoPlayer& source) {

@@ -171,6 +171,15 @@ void Engine::DontDestroyOnLoad(GameObject& object) {
     root->SetScene(*persistentScene_);
 }
 
+void Engine::DontDestroyOnLoadDetached(GameObject& object) {
+    // A staged object joins a scene only when it is committed, and a dying one keeps nothing.
+    if (object.scene_ == stagingScene_.get() || object.destroying_ || !object.alive()) {
+        return;
+    }
+    object.transform().SetParent(nullptr, true);
+    DontDestroyOnLoad(object);
+}
+
 void Engine::ForEachRoot(const std::function<bool(const GameObject&)>& visit) const {
     for (const auto& scene : loadedScenes_) {
         for (std::size_t i = 0; i < scene->roots_.size(); ++i) {

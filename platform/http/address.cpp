@@ -52,9 +52,7 @@ std::string FilePathOf(std::string_view rest) {
     return PercentDecode(rest);
 }
 
-}  // namespace
-
-ParsedAddress ParseAddress(std::string_view address) {
+ParsedAddress ParseKind(std::string_view address) {
     ParsedAddress parsed;
     if (StartsWith(address, "http://") || StartsWith(address, "https://")) {
         parsed.kind = ParsedAddress::Kind::Web;
@@ -82,6 +80,19 @@ ParsedAddress ParseAddress(std::string_view address) {
     }
     parsed.kind = ParsedAddress::Kind::File;
     parsed.path = std::string(address);
+    return parsed;
+}
+
+}  // namespace
+
+ParsedAddress ParseAddress(std::string_view address) {
+    ParsedAddress parsed = ParseKind(address);
+    if (address.find('\0') != std::string_view::npos ||
+        parsed.path.native().find('\0') != std::string::npos) {
+        parsed = {};
+        parsed.kind = ParsedAddress::Kind::Refused;
+        parsed.refusal = "Refused address: it holds a NUL byte";
+    }
     return parsed;
 }
 

@@ -1,10 +1,12 @@
 #include "platform/http/body_sink.h"
 
 #include "platform/content/atomic_file.h"
+#include "platform/http/body_folder.h"
 
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -126,10 +128,11 @@ struct BodySink::Digest {
     bool closed = false;
 };
 
-BodySink::BodySink(std::size_t memoryLimit, std::filesystem::path temporaryFolder, bool computeMd5)
+BodySink::BodySink(std::size_t memoryLimit, std::uint64_t sizeCap,
+                   std::filesystem::path temporaryFolder, bool computeMd5)
     : memoryLimit_(memoryLimit),
-      temporaryFolder_(temporaryFolder.empty() ? std::filesystem::temp_directory_path()
-                                               : std::move(temporaryFolder)),
+      sizeCap_(sizeCap),
+      temporaryFolder_(std::move(temporaryFolder)),
       digest_(computeMd5 ? std::make_unique<Digest>() : nullptr) {}
 
 BodySink::~BodySink() {
@@ -146,6 +149,7 @@ void BodySink::Clear() {
         std::filesystem::remove(filePath_, ignored);
         filePath_.clear();
     }
+    scratch_.Release();
     memory_.clear();
     size_ = 0;
     md5_.clear();
@@ -155,24 +159,29 @@ void BodySink::Clear() {
 }
 
 bool BodySink::SpillToFile() {
-    std::error_code code;
-    std::filesystem::create_directories(temporaryFolder_, code);
-    std::string pattern = (temporaryFolder_ / "body-XXXXXX").string();
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        error_ = "Cannot create a temporary file in " + temporaryFolder_.string() + ": " +
-                 std::strerror(errno);
+    if (temporaryFolder_.empty()) {
+        error_ = "No folder for a body larger than " + std::to_string(memoryLimit_) +
+                 " bytes: the device has no writable data folder";
         return false;
     }
-    file_ = ::fdopen(fd, "wb");
-    filePath_ = pattern;
+    try {
+        scratch_ =
+            ScratchEntry::Create(temporaryFolder_, BodyFolders::kPrefix, ScratchEntry::Kind::File);
+    } catch (const std::system_error& failure) {
+        error_ = failure.what();
+        return false;
+    }
+    filePath_ = scratch_.path();
+    // A descriptor of its own: closing the stream must not drop the entry's lock.
+    int fd = ::dup(scratch_.descriptor());
+    file_ = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (file_ != nullptr) {
         std::setvbuf(file_, nullptr, _IOFBF, std::size_t{1} << 20);
     }
     if (file_ == nullptr || (!memory_.empty() && std::fwrite(memory_.data(), 1, memory_.size(),
                                                              file_) != memory_.size())) {
         error_ = "Cannot write " + filePath_.string() + ": " + std::strerror(errno);
-        if (file_ == nullptr) {
+        if (file_ == nullptr && fd >= 0) {
             ::close(fd);
         }
         return false;
@@ -182,6 +191,10 @@ bool BodySink::SpillToFile() {
 }
 
 bool BodySink::Write(const void* data, std::size_t size) {
+    if (size > sizeCap_ - std::min(size_, sizeCap_)) {
+        error_ = SizeCapError(sizeCap_);
+        return false;
+    }
     size_ += size;
     if (file_ == nullptr && memory_.size() + size > memoryLimit_) {
         if (!SpillToFile()) {
@@ -220,6 +233,10 @@ bool BodySink::Finish() {
     return error_.empty();
 }
 
+std::string BodySink::SizeCapError(std::uint64_t sizeCap) {
+    return "Body larger than its size cap of " + std::to_string(sizeCap) + " bytes";
+}
+
 std::string BodySink::ReadAll() const {
     if (filePath_.empty()) {
         return memory_;
@@ -242,6 +259,7 @@ void BodySink::SaveTo(const std::filesystem::path& destination) {
     std::filesystem::rename(filePath_, destination, code);
     if (!code) {
         filePath_.clear();
+        scratch_.Release();
         return;
     }
     // Another file system: copy beside the destination first, then rename there.

@@ -1,6 +1,6 @@
 #pragma once
-// Where a request's body goes: memory up to a limit, then a temporary file; an MD5 of every byte
-// is kept on the way so a large body is never read twice.
+// Where a request's body goes: memory up to a limit, then a temporary file, never more than a
+// size cap; an MD5 of every byte is kept on the way so a large body is never read twice.
 
 #include <cstdint>
 #include <cstdio>
@@ -9,16 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/scratch_entry.h"
+
 namespace engine {
 
 class BodySink {
   public:
-    BodySink(std::size_t memoryLimit, std::filesystem::path temporaryFolder, bool computeMd5);
+    // An empty temporaryFolder fails a body that outgrows memory.
+    BodySink(std::size_t memoryLimit, std::uint64_t sizeCap, std::filesystem::path temporaryFolder,
+             bool computeMd5);
     ~BodySink();
     BodySink(const BodySink&) = delete;
     BodySink& operator=(const BodySink&) = delete;
 
-    // False when the temporary file cannot be written; error() says why.
+    // False when the body would pass the size cap or the temporary file cannot be written;
+    // error() says why.
     bool Write(const void* data, std::size_t size);
     // Drops what was written (a redirect or retry starts the body again).
     void Clear();
@@ -32,6 +37,8 @@ class BodySink {
     const std::filesystem::path& filePath() const { return filePath_; }
 
     std::string ReadAll() const;
+    // The error of a body over its cap, announced or streamed.
+    static std::string SizeCapError(std::uint64_t sizeCap);
     // Writes or moves the body to destination through a temporary name beside it.
     void SaveTo(const std::filesystem::path& destination);
 
@@ -39,8 +46,11 @@ class BodySink {
     bool SpillToFile();
 
     std::size_t memoryLimit_;
+    std::uint64_t sizeCap_;
     std::filesystem::path temporaryFolder_;
     std::string memory_;
+    // The temporary file, locked while the body holds it so no clean-up takes it.
+    ScratchEntry scratch_;
     std::filesystem::path filePath_;
     std::FILE* file_ = nullptr;
     std::uint64_t size_ = 0;

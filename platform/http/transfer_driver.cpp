@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "platform/http.h"
@@ -22,13 +25,42 @@ double Now() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Whole milliseconds, at least 1 (0 would mean "no limit" to the transport), clamped far below
+// the range of long.
+long Milliseconds(double seconds) {
+    return static_cast<long>(std::clamp(std::ceil(seconds * 1000), 1.0, 1e12));
+}
+
+// Sets transfer options, keeping the first refusal: a refused option fails the request instead
+// of dropping what it protects.
+class EasyOptions {
+  public:
+    explicit EasyOptions(CURL* easy) : easy_(easy) {}
+
+    template <class Value>
+    void operator()(CURLoption option, Value value, const char* what) {
+        if (!failure_.empty()) {
+            return;
+        }
+        if (CURLcode code = curl_easy_setopt(easy_, option, value); code != CURLE_OK) {
+            failure_ = std::string("Cannot set ") + what + ": " + curl_easy_strerror(code);
+        }
+    }
+
+    const std::string& failure() const { return failure_; }
+
+  private:
+    CURL* easy_;
+    std::string failure_;
+};
+
 }  // namespace
 
 // The callbacks run inside Perform, on the main thread.
 struct TransferCallbacks {
     static std::size_t Body(char* data, std::size_t size, std::size_t count, void* user) {
         auto& request = *static_cast<WebRequest*>(user);
-        request.lastDataAt_ = Now();
+        request.windowBytes_ += size * count;
         if (!request.body_->Write(data, size * count)) {
             return 0;
         }
@@ -54,7 +86,7 @@ struct TransferCallbacks {
             // Each response of a redirect chain brings its own body.
             request.body_->Clear();
         }
-        request.lastDataAt_ = Now();
+        request.windowBytes_ += size * count;
         return size * count;
     }
 };
@@ -65,42 +97,76 @@ std::shared_ptr<TransferDriver> TransferDriver::Shared() {
 }
 
 TransferDriver::TransferDriver() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
+        setUpError_ = std::string("Cannot start the transport: ") + curl_easy_strerror(code);
+        return;
+    }
     multi_ = curl_multi_init();
+    if (multi_ == nullptr) {
+        setUpError_ = "Cannot start the transport";
+    }
 }
 
 TransferDriver::~TransferDriver() {
-    curl_multi_cleanup(Multi(multi_));
+    if (multi_ != nullptr) {
+        curl_multi_cleanup(Multi(multi_));
+    }
 }
 
-void* TransferDriver::Add(WebRequest& request) {
+std::string TransferDriver::Add(WebRequest& request) {
+    if (!setUpError_.empty()) {
+        return setUpError_;
+    }
     CURL* easy = curl_easy_init();
+    if (easy == nullptr) {
+        return "Cannot start a transfer";
+    }
+    const RequestOptions& options = request.options_;
     request.statusLine_.clear();
     request.transferErrors_.assign(CURL_ERROR_SIZE, '\0');
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, request.transferErrors_.data());
-    curl_easy_setopt(easy, CURLOPT_URL, request.address_.c_str());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, &request);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    EasyOptions set(easy);
+    set(CURLOPT_ERRORBUFFER, request.transferErrors_.data(), "the error buffer");
+    set(CURLOPT_URL, request.address_.c_str(), "the address");
+    set(CURLOPT_PRIVATE, &request, "the request");
+    set(CURLOPT_NOSIGNAL, 1L, "no signals");
     // Large reads: each frame's poll then takes what the socket holds in a few calls.
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TransferCallbacks::Body);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &request);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TransferCallbacks::Header);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &request);
+    set(CURLOPT_BUFFERSIZE, 512L * 1024, "the buffer size");
+    set(CURLOPT_WRITEFUNCTION, &TransferCallbacks::Body, "the body callback");
+    set(CURLOPT_WRITEDATA, &request, "the body callback's request");
+    set(CURLOPT_HEADERFUNCTION, &TransferCallbacks::Header, "the header callback");
+    set(CURLOPT_HEADERDATA, &request, "the header callback's request");
     // Only web addresses, also after a redirect: a server must not point a request at local files.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (request.options_.timeoutSeconds > 0) {
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
-                         static_cast<long>(request.options_.timeoutSeconds * 1000));
+    set(CURLOPT_PROTOCOLS_STR, "http,https", "the allowed protocols");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https", "the allowed redirect protocols");
+    set(CURLOPT_FOLLOWLOCATION, 1L, "redirects");
+    set(CURLOPT_MAXREDIRS, 10L, "the redirect limit");
+    set(CURLOPT_SSL_VERIFYPEER, 1L, "peer verification");
+    set(CURLOPT_SSL_VERIFYHOST, 2L, "host verification");
+    // An announced length over the cap fails before any byte; the body sink holds the cap for
+    // bodies without one.
+    set(CURLOPT_MAXFILESIZE_LARGE,
+        static_cast<curl_off_t>(
+            std::min<std::uint64_t>(options.sizeCap, std::numeric_limits<curl_off_t>::max())),
+        "the size cap");
+    if (options.connectTimeoutSeconds > 0) {
+        set(CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(options.connectTimeoutSeconds),
+            "the connection time-out");
     }
-    curl_multi_add_handle(Multi(multi_), easy);
-    request.startedAt_ = request.lastDataAt_ = Now();
-    return easy;
+    if (options.timeoutSeconds > 0) {
+        set(CURLOPT_TIMEOUT_MS, Milliseconds(options.timeoutSeconds), "the time-out");
+    }
+    if (!set.failure().empty()) {
+        curl_easy_cleanup(easy);
+        return set.failure();
+    }
+    if (CURLMcode code = curl_multi_add_handle(Multi(multi_), easy); code != CURLM_OK) {
+        curl_easy_cleanup(easy);
+        return std::string("Cannot start a transfer: ") + curl_multi_strerror(code);
+    }
+    request.transfer_ = easy;
+    request.windowStartedAt_ = Now();
+    request.windowBytes_ = 0;
+    return {};
 }
 
 void TransferDriver::Remove(void* handle) {
@@ -125,7 +191,9 @@ void TransferDriver::Perform() {
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
         request->responseCode_ = code;
         std::string error;
-        if (result != CURLE_OK) {
+        if (result == CURLE_FILESIZE_EXCEEDED) {
+            error = BodySink::SizeCapError(request->options_.sizeCap);
+        } else if (result != CURLE_OK) {
             error = request->body_->error();
             if (error.empty()) {
                 error = request->transferErrors_.c_str();

@@ -3,6 +3,7 @@
 // main thread: every poll of a request performs whatever the sockets allow, without waiting.
 
 #include <memory>
+#include <string>
 
 namespace engine {
 
@@ -16,8 +17,8 @@ class TransferDriver {
     TransferDriver(const TransferDriver&) = delete;
     TransferDriver& operator=(const TransferDriver&) = delete;
 
-    // Starts the request's transfer; returns its handle.
-    void* Add(WebRequest& request);
+    // Starts the request's transfer and sets its handle; returns why it could not, or nothing.
+    std::string Add(WebRequest& request);
     void Remove(void* handle);
     // Moves every transfer on as far as it can without waiting; finishes completed requests.
     void Perform();
@@ -25,7 +26,8 @@ class TransferDriver {
     void WaitForActivity(int milliseconds);
 
   private:
-    void* multi_;
+    void* multi_ = nullptr;
+    std::string setUpError_;
 };
 
 }  // namespace engine

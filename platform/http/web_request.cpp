@@ -1,14 +1,16 @@
 #include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "platform/content/zip_archive.h"
 #include "platform/engine.h"
+#include "platform/files/regular_file.h"
 #include "platform/http.h"
 #include "platform/http/address.h"
+#include "platform/http/body_folder.h"
 #include "platform/http/body_sink.h"
 #include "platform/http/transfer_driver.h"
 
@@ -25,6 +27,21 @@ std::string SecondsText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", seconds);
     return text;
+}
+
+// Why options cannot be used, or nothing: every duration is a finite number of seconds, 0 or more.
+std::string InvalidOption(const RequestOptions& options) {
+    const std::pair<const char*, double> durations[] = {
+        {"timeoutSeconds", options.timeoutSeconds},
+        {"connectTimeoutSeconds", options.connectTimeoutSeconds},
+        {"stallSeconds", options.stallSeconds},
+    };
+    for (const auto& [name, seconds] : durations) {
+        if (!std::isfinite(seconds) || seconds < 0) {
+            return std::string("Invalid request option ") + name + ": " + SecondsText(seconds);
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -79,7 +96,8 @@ std::shared_ptr<WebRequest> WebRequest::Fetch(std::string address, RequestOption
 WebRequest::WebRequest(std::string address, RequestOptions options)
     : address_(std::move(address)),
       options_(std::move(options)),
-      body_(std::make_unique<BodySink>(options_.memoryLimit, options_.temporaryFolder,
+      body_(std::make_unique<BodySink>(options_.memoryLimit, options_.sizeCap,
+                                       BodyFolders::Instance().Prepare(options_.temporaryFolder),
                                        options_.computeMd5)) {}
 
 WebRequest::~WebRequest() {
@@ -90,11 +108,17 @@ WebRequest::~WebRequest() {
 }
 
 void WebRequest::Start() {
+    if (std::string invalid = InvalidOption(options_); !invalid.empty()) {
+        Finish(std::move(invalid));
+        return;
+    }
     ParsedAddress parsed = ParseAddress(address_);
     switch (parsed.kind) {
         case ParsedAddress::Kind::Web:
             driver_ = TransferDriver::Shared();
-            transfer_ = driver_->Add(*this);
+            if (std::string error = driver_->Add(*this); !error.empty()) {
+                Finish(std::move(error));
+            }
             return;
         case ParsedAddress::Kind::File:
             StartLocalRead(std::move(parsed.path));
@@ -105,30 +129,26 @@ void WebRequest::Start() {
         case ParsedAddress::Kind::Unsupported:
             Finish("Unsupported address: " + address_);
             return;
+        case ParsedAddress::Kind::Refused:
+            Finish(std::move(parsed.refusal));
+            return;
     }
 }
 
 void WebRequest::StartLocalRead(std::filesystem::path path) {
     local_ = std::make_shared<LocalRead>();
     local_->worker = std::thread([read = local_.get(), body = body_.get(), path = std::move(path)] {
-        std::ifstream in(path, std::ios::binary);
-        std::error_code code;
-        if (!in || std::filesystem::is_directory(path, code)) {
-            read->error = "Cannot open " + path.string() + ": " +
-                          (in ? std::string("is a folder") : std::strerror(errno));
-        } else {
-            read->total = std::filesystem::file_size(path, code);
+        try {
+            RegularFile file(path);
+            read->total = file.size();
             std::vector<char> buffer(std::size_t{1} << 16);
-            while (in) {
-                in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-                if (in.gcount() > 0 &&
-                    !read->Take(*body, buffer.data(), static_cast<std::size_t>(in.gcount()))) {
+            while (std::size_t count = file.Read(buffer.data(), buffer.size())) {
+                if (!read->Take(*body, buffer.data(), count)) {
                     break;
                 }
             }
-            if (in.bad() && read->error.empty()) {
-                read->error = "Cannot read " + path.string();
-            }
+        } catch (const std::exception& error) {
+            read->error = error.what();
         }
         read->finished = true;
     });
@@ -142,6 +162,7 @@ void WebRequest::StartPackageRead(std::filesystem::path package, std::string ent
             if (!IsSafeEntryName(entry)) {
                 throw ContentError("Unsafe entry name " + entry);
             }
+            RegularFile checked(package);
             ZipArchive archive(package);
             archive.ReadChunks(entry, [&](const char* data, std::size_t size, std::uint64_t total) {
                 read->total = total;
@@ -183,11 +204,23 @@ void WebRequest::Poll() {
         return;
     }
     driver_->Perform();
-    if (!isDone() && options_.stallSeconds > 0 && Now() - lastDataAt_ > options_.stallSeconds) {
+    if (isDone() || options_.stallSeconds <= 0) {
+        return;
+    }
+    const double now = Now();
+    if (now - windowStartedAt_ < options_.stallSeconds) {
+        return;
+    }
+    if (windowBytes_ < options_.stallMinimumBytes) {
         driver_->Remove(transfer_);
         transfer_ = nullptr;
-        Finish("Transfer stalled: no data for " + SecondsText(options_.stallSeconds) + " s");
+        Finish("Transfer stalled: " + std::to_string(windowBytes_) + " bytes in " +
+               SecondsText(options_.stallSeconds) + " s, fewer than the " +
+               std::to_string(options_.stallMinimumBytes) + " needed");
+        return;
     }
+    windowStartedAt_ = now;
+    windowBytes_ = 0;
 }
 
 void WebRequest::Wait() {

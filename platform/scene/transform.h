@@ -54,9 +54,8 @@ class Transform : public Component {
     Vector3 TransformPoint(const Vector3& point) const;
     Vector3 InverseTransformPoint(const Vector3& point) const;
 
-  protected:
-    friend class GameObject;
-    // Copies the local placement of another transform (used when an object changes its kind).
+    // Copies the local placement of another transform, and between rect transforms the
+    // rectangle too (used when an object changes its kind and when an object is copied).
     virtual void CopyPlacementFrom(const Transform& other);
 
   private:
@@ -93,7 +92,6 @@ class RectTransform : public Transform {
     // Puts the local position where the anchored position says, for the parent's current size.
     void ApplyAnchoredPosition();
 
-  protected:
     void CopyPlacementFrom(const Transform& other) override;
 
   private:

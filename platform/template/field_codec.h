@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -18,8 +19,8 @@
 
 namespace engine {
 
-// A template (or scene description) that cannot be built; the message names the template and,
-// where there is one, the field.
+// A template, scene description or object copy that cannot be built; the message names the
+// template or object and, where there is one, the field.
 class TemplateError : public std::runtime_error {
   public:
     explicit TemplateError(const std::string& what) : std::runtime_error(what) {}
@@ -229,6 +230,48 @@ struct FieldCodec<std::vector<T>> {
             FieldCodec<T>::Read(value[i], items[i], context);
         }
         out = std::move(items);
+    }
+};
+
+// The objects and components of a tree being copied, each with its copy: references into the
+// tree are turned into references to the copies, and every other reference stays as it is.
+class CloneMap {
+  public:
+    void Add(const Object& original, Object& copy) { copies_.emplace(&original, &copy); }
+
+    template <class T>
+    Ref<T> Remap(const Ref<T>& target) const {
+        T* original = target.get();
+        if (original == nullptr) {
+            return {};
+        }
+        auto found = copies_.find(static_cast<const Object*>(original));
+        return found != copies_.end() ? Ref<T>(dynamic_cast<T*>(found->second)) : target;
+    }
+
+  private:
+    std::unordered_map<const Object*, Object*> copies_;
+};
+
+// How a serialised field's value is copied onto the same field of a copied component.
+template <class T>
+struct FieldCopy {
+    static void Copy(const T& from, T& to, const CloneMap& /*map*/) { to = from; }
+};
+
+template <class T>
+struct FieldCopy<Ref<T>> {
+    static void Copy(const Ref<T>& from, Ref<T>& to, const CloneMap& map) { to = map.Remap(from); }
+};
+
+template <class T>
+struct FieldCopy<std::vector<T>> {
+    static void Copy(const std::vector<T>& from, std::vector<T>& to, const CloneMap& map) {
+        std::vector<T> items(from.size());
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            FieldCopy<T>::Copy(from[i], items[i], map);
+        }
+        to = std::move(items);
     }
 };
 

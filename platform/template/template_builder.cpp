@@ -15,15 +15,7 @@ const nlohmann::json* Member(const nlohmann::json& node, const char* key) {
 TemplateBuilder::TemplateBuilder(std::string templateName, AssetResolver assets)
     : context_(std::move(templateName), std::move(assets)) {}
 
-TemplateBuilder::~TemplateBuilder() {
-    if (committed_) {
-        return;
-    }
-    // Nothing staged ever ran, so this runs no lifecycle either.
-    for (auto& root : roots_) {
-        DestroyImmediate(root);
-    }
-}
+TemplateBuilder::~TemplateBuilder() = default;
 
 void TemplateBuilder::Stage(const nlohmann::json& node) {
     context_.SetLocation({});
@@ -67,7 +59,7 @@ GameObject& TemplateBuilder::BuildNode(const nlohmann::json& node, Transform& pa
     Ref<GameObject> created = GameObject::Create(name->get<std::string>(), &parent, kind);
     GameObject& object = *created;
     if (parentPath.empty()) {
-        roots_.push_back(created);  // owned from here on, so a failure below still removes it
+        staged_.Add(created);
     }
 
     if (const nlohmann::json* active = Member(node, "active")) {
@@ -229,13 +221,7 @@ void TemplateBuilder::ResolveFields() {
 }
 
 std::vector<Ref<GameObject>> TemplateBuilder::Commit(Transform* parent, bool keepWorldPlacement) {
-    committed_ = true;
-    for (auto& root : roots_) {
-        if (root) {
-            root->transform().SetParent(parent, keepWorldPlacement);
-        }
-    }
-    return roots_;
+    return staged_.Commit(parent, keepWorldPlacement);
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/template.h"
+#include "platform/template/staged_roots.h"
 
 namespace engine {
 
@@ -23,7 +24,7 @@ class TemplateBuilder {
     void ResolveFields();
     // Moves the staged roots under parent (nullptr: the active scene), which runs their lifecycle.
     std::vector<Ref<GameObject>> Commit(Transform* parent, bool keepWorldPlacement = false);
-    const std::vector<Ref<GameObject>>& roots() const { return roots_; }
+    const std::vector<Ref<GameObject>>& roots() const { return staged_.roots(); }
 
   private:
     struct PendingFields {
@@ -38,9 +39,8 @@ class TemplateBuilder {
     void AddComponentNode(const nlohmann::json& node, GameObject& object, const std::string& path);
 
     FieldContext context_;
-    std::vector<Ref<GameObject>> roots_;
+    StagedRoots staged_;
     std::vector<PendingFields> pending_;
-    bool committed_ = false;
 };
 
 }  // namespace engine

@@ -6,7 +6,19 @@ namespace engine {
 
 const ComponentType::FieldReader* ComponentType::FindField(std::string_view field) const {
     auto found = fields_.find(field);
-    return found != fields_.end() ? &found->second : nullptr;
+    return found != fields_.end() ? &found->second.read : nullptr;
+}
+
+void ComponentType::CopyFields(const Component& original, Component& copy,
+                               const CloneMap& map) const {
+    for (const auto& [name, field] : fields_) {
+        if (!field.copy) {
+            throw TemplateError("Cannot copy '" + original.gameObject().name() + "': field '" +
+                                name + "' of component '" + name_ +
+                                "' is read by custom code that cannot copy it");
+        }
+        field.copy(original, copy, map);
+    }
 }
 
 std::vector<std::string> ComponentType::fieldNames() const {

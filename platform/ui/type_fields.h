@@ -10,32 +10,39 @@
 
 namespace engine {
 
-// A field set through its checking setter; a rejected value fails the template.
-template <class T, class V>
-auto Through(void (T::*setter)(V)) {
-    return [setter](T& component, const nlohmann::json& json, FieldContext& context) {
-        std::decay_t<V> value{};
-        FieldCodec<std::decay_t<V>>::Read(json, value, context);
-        try {
-            (component.*setter)(value);
-        } catch (const std::invalid_argument& error) {
-            context.Fail(error.what());
-        }
-    };
+// A field set through its checking setter and read back through its getter; a rejected value
+// fails the template.
+template <class T, class R, class V>
+CustomField<T> Through(R (T::*getter)() const, void (T::*setter)(V)) {
+    return {[setter](T& component, const nlohmann::json& json, FieldContext& context) {
+                std::decay_t<V> value{};
+                FieldCodec<std::decay_t<V>>::Read(json, value, context);
+                try {
+                    (component.*setter)(value);
+                } catch (const std::invalid_argument& error) {
+                    context.Fail(error.what());
+                }
+            },
+            [getter, setter](const T& original, T& copy, const CloneMap& /*map*/) {
+                (copy.*setter)((original.*getter)());
+            }};
 }
 
 // An enum field whose number must name one of its values, first to last.
 template <class T, class E>
-auto EnumUpTo(E T::*member, E last) {
-    return [member, last](T& component, const nlohmann::json& json, FieldContext& context) {
-        int raw = 0;
-        FieldCodec<int>::Read(json, raw, context);
-        if (raw < 0 || raw > static_cast<int>(last)) {
-            context.Fail("enum value " + json.dump() + " out of range 0.." +
-                         std::to_string(static_cast<int>(last)));
-        }
-        component.*member = static_cast<E>(raw);
-    };
+CustomField<T> EnumUpTo(E T::*member, E last) {
+    return {[member, last](T& component, const nlohmann::json& json, FieldContext& context) {
+                int raw = 0;
+                FieldCodec<int>::Read(json, raw, context);
+                if (raw < 0 || raw > static_cast<int>(last)) {
+                    context.Fail("enum value " + json.dump() + " out of range 0.." +
+                                 std::to_string(static_cast<int>(last)));
+                }
+                component.*member = static_cast<E>(raw);
+            },
+            [member](const T& original, T& copy, const CloneMap& /*map*/) {
+                copy.*member = original.*member;
+            }};
 }
 
 template <class T>

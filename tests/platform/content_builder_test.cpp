@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <sstream>
 
 #include "platform/content.h"
+#include "platform/files/scratch_entry.h"
 #include "platform/http.h"
 #include "support/content_fixture.h"
 #include "support/temp_dir.h"
@@ -138,6 +141,64 @@ TEST(ContentBuilderTest, BadSourcesFailTheBuildAndLeaveNoOutput) {
         EXPECT_FALSE(fs::exists(temp / "out/app.apk"));
         EXPECT_EQ(std::distance(fs::directory_iterator(temp / "out"), fs::directory_iterator()), 1);
     }
+}
+
+TEST(ContentBuilderTest, AVersionThatIsNotOneLineOfTextFailsTheBuild) {
+    struct Case {
+        std::string inContentJson;
+        std::optional<std::string> given;
+        std::string errorPart;
+    };
+    const std::vector<Case> cases = {
+        {R"(1.0\nDownLoad/x.bytes 0 0 1)", std::nullopt, "control character 0x0a at position 3"},
+        {"1.0", "1.0\nDownLoad/x.bytes 0 0 1", "control character 0x0a"},
+        {"1.0", "1.0\r", "control character 0x0d"},
+        {"1.0", std::string("1.0\0", 4), "control character 0x00"},
+        {"1.0", "1.\t0", "control character 0x09"},
+        {"", std::nullopt, "The version is empty"},
+    };
+    for (const auto& [inContentJson, given, errorPart] : cases) {
+        SCOPED_TRACE(errorPart);
+        test_support::TempDir temp;
+        temp.Write("src/content.json",
+                   R"({"version": ")" + inContentJson +
+                       R"(", "files": [{"file": "DownLoad/a.txt", "source": "a.txt"}]})");
+        temp.Write("src/a.txt", "a");
+        try {
+            content_builder::Build(temp / "src", temp / "out", given);
+            ADD_FAILURE() << "built";
+        } catch (const content_builder::BuildError& error) {
+            EXPECT_NE(std::string(error.what()).find(errorPart), std::string::npos) << error.what();
+        }
+        EXPECT_FALSE(fs::exists(temp / "out/server"));
+        EXPECT_FALSE(fs::exists(temp / "out/app.apk"));
+    }
+}
+
+TEST(ContentBuilderTest, ABuildRemovesStagingLeftByAKilledBuildButNotALiveOne) {
+    test_support::TempDir temp;
+    const auto output = temp / "out";
+    // A killed build's staging: its lock went with its process.
+    const auto killed = [&] {
+        auto staging =
+            engine::ScratchEntry::Create(output, ".staging-", engine::ScratchEntry::Kind::Folder);
+        temp.Write(fs::relative(staging.path() / "server/big.bytes", temp.path()).string(), "x");
+        return staging.path();
+    }();
+    // A concurrent build's, still running.
+    auto live =
+        engine::ScratchEntry::Create(output, ".staging-", engine::ScratchEntry::Kind::Folder);
+
+    test_support::BuildFixtureContent(output);
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_TRUE(fs::is_directory(live.path()));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(output)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{live.path().filename().string(), "app.apk", "server"}));
 }
 
 }  // namespace

@@ -1,11 +1,21 @@
 #include <gtest/gtest.h>
-#include <atomic>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "platform/content/zip_writer.h"
+#include "platform/device.h"
 #include "platform/engine.h"
+#include "platform/files/scratch_entry.h"
 #include "platform/http.h"
 #include "support/loopback_server.h"
 #include "support/step_until.h"
@@ -18,6 +28,42 @@ using test_support::LoopbackServer;
 using test_support::PatternBytes;
 
 constexpr const char* kHelloMd5 = "5d41402abc4b2a76b9719d911017c592";
+
+// A loopback port whose accept queue is full, so a new connection is never answered.
+class UnansweredPort {
+  public:
+    UnansweredPort() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        const auto* generic = reinterpret_cast<sockaddr*>(&address);
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(::bind(listener_, generic, length), 0);
+        EXPECT_EQ(::listen(listener_, 0), 0);
+        EXPECT_EQ(::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        port_ = ntohs(address.sin_port);
+        for (int& filler : fillers_) {
+            filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            ::connect(filler, generic, length);
+        }
+    }
+    ~UnansweredPort() {
+        for (int filler : fillers_) {
+            ::close(filler);
+        }
+        ::close(listener_);
+    }
+    UnansweredPort(const UnansweredPort&) = delete;
+    UnansweredPort& operator=(const UnansweredPort&) = delete;
+
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+  private:
+    int listener_ = -1;
+    int fillers_[3] = {-1, -1, -1};
+    int port_ = 0;
+};
 
 class HttpTest : public ::testing::Test {
   protected:
@@ -70,7 +116,42 @@ class HttpTest : public ::testing::Test {
         http.Get("/redirect-to-file", [](const httplib::Request&, httplib::Response& response) {
             response.set_redirect("file:///etc/passwd");
         });
+        // Slow and silent servers, each bounded so that a request that outwaits them ends.
+        http.Get("/silent", [this](const httplib::Request&, httplib::Response& response) {
+            Sleep(std::chrono::seconds(3));
+            response.set_content("late", "text/plain");
+        });
+        const auto chunked = [this](const char* path, std::size_t chunk, auto pause,
+                                    std::size_t total) {
+            server.server().Get(path, [=, this](const httplib::Request&,
+                                                httplib::Response& response) {
+                response.set_chunked_content_provider(
+                    "application/octet-stream",
+                    [=, this, sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+                        if (sent >= total || server.releaseStalls) {
+                            sink.done();
+                            return true;
+                        }
+                        const std::string bytes = PatternBytes(chunk);
+                        sent += chunk;
+                        Sleep(pause);
+                        return sink.write(bytes.data(), bytes.size());
+                    });
+            });
+        };
+        chunked("/drip", 1, std::chrono::milliseconds(20), 150);
+        chunked("/trickle", 1024, std::chrono::milliseconds(20), 30 * 1024);
+        chunked("/endless", 64 * 1024, std::chrono::milliseconds(0), 16 * 1024 * 1024);
         server.Start();
+    }
+
+    // Sleeps in short steps, so a stopping server is never held up.
+    template <class Duration>
+    void Sleep(Duration duration) {
+        const auto end = std::chrono::steady_clock::now() + duration;
+        while (!server.releaseStalls && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     // Steps frames until the request is done (bounded so a fault fails instead of hanging).
@@ -115,6 +196,9 @@ TEST_F(HttpTest, FailuresGiveAClearErrorAndNoSuccess) {
     package.Write(temp / "app.apk");
     temp.Write("broken.apk", "PK\x03\x04 this is not a whole zip");
     const std::string jar = "jar:file://" + (temp / "app.apk").string() + "!/";
+    const std::string plain = temp.Write("plain.txt", "plain").string();
+    const std::string fifo = (temp / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     struct Case {
         std::string address;
@@ -131,9 +215,19 @@ TEST_F(HttpTest, FailuresGiveAClearErrorAndNoSuccess) {
         {jar + "assets/../../etc/passwd", "Unsafe entry name"},
         {"jar:file://" + (temp / "broken.apk").string() + "!/assets/x", "broken.apk"},
         {"ftp://127.0.0.1/x", "Unsupported address"},
+        // Longer than the transport takes: its refusal fails the request.
+        {server.Url("/") + std::string(9'000'000, 'a'), "Cannot set the address"},
+        // A NUL would end the path early and read another file.
+        {"file://" + plain + "%00.bytes", "NUL byte"},
+        {plain + std::string("\0.bytes", 7), "NUL byte"},
+        {"jar:file://" + (temp / "app.apk").string() + "%00.x!/assets/present.txt", "NUL byte"},
+        // Only regular files: no endless device, no FIFO to wait on.
+        {"file:///dev/zero", "not a regular file"},
+        {fifo, "not a regular file"},
+        {"jar:file://" + fifo + "!/assets/present.txt", "not a regular file"},
     };
     for (const auto& [address, errorPart] : cases) {
-        SCOPED_TRACE(address);
+        SCOPED_TRACE(address.substr(0, 200));
         auto request = WebRequest::Get(address);
         StepUntilDone(*request);
         EXPECT_FALSE(request->succeeded());
@@ -154,6 +248,149 @@ TEST_F(HttpTest, AStalledServerEndsWithAnErrorWithoutBlockingFrames) {
     }
     EXPECT_GT(frames, 3);  // the frame went on while the server held the transfer
     EXPECT_NE(request->error().find("stalled"), std::string::npos) << request->error();
+}
+
+TEST_F(HttpTest, SilentAndDrippingServersFailTheMinimumSpeedGuard) {
+    const engine::RequestOptions defaults;
+    EXPECT_GT(defaults.connectTimeoutSeconds, 0);
+    EXPECT_GT(defaults.stallSeconds, 0);
+    EXPECT_GT(defaults.stallMinimumBytes, 1u);  // more than "any byte"
+
+    engine::RequestOptions guarded;
+    guarded.stallSeconds = 0.2;
+    guarded.stallMinimumBytes = 1024;
+    struct Case {
+        std::string path;
+        bool passes;
+    };
+    const std::vector<Case> cases = {
+        {"/silent", false},
+        {"/stall", false},
+        {"/drip", false},    // a byte every 20 ms
+        {"/trickle", true},  // 50 KB/s: slow, yet above the guard
+    };
+    for (const auto& [path, passes] : cases) {
+        for (bool blocking : {false, true}) {
+            SCOPED_TRACE(path + (blocking ? " blocking" : " polled"));
+            auto request = blocking ? WebRequest::Fetch(server.Url(path), guarded)
+                                    : WebRequest::Get(server.Url(path), guarded);
+            StepUntilDone(*request);
+            EXPECT_EQ(request->succeeded(), passes) << request->error();
+            if (!passes) {
+                EXPECT_NE(request->error().find("stalled"), std::string::npos) << request->error();
+            }
+        }
+    }
+}
+
+TEST_F(HttpTest, AnUnansweredConnectionFailsAtItsTimeOut) {
+    UnansweredPort port;
+    engine::RequestOptions options;
+    options.connectTimeoutSeconds = 0.2;
+    options.stallSeconds = 0;  // the time-out alone ends it
+    auto request = WebRequest::Get(port.Url(), options);
+    StepUntilDone(*request);
+    EXPECT_FALSE(request->succeeded());
+    std::string error = request->error();
+    std::transform(error.begin(), error.end(), error.begin(), ::tolower);
+    EXPECT_NE(error.find("timeout"), std::string::npos) << request->error();
+}
+
+TEST_F(HttpTest, OptionsThatCannotBeUsedFailTheRequestClearly) {
+    struct Case {
+        double timeoutSeconds;
+        double stallSeconds;
+        std::string errorPart;  // empty: the request succeeds
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Case> cases = {
+        {1e300, 0, ""},  // far beyond any clock: no limit in effect
+        {nan, 0, "Invalid request option timeoutSeconds"},
+        {-1, 0, "Invalid request option timeoutSeconds"},
+        {0, std::numeric_limits<double>::infinity(), "Invalid request option stallSeconds"},
+    };
+    for (const auto& [timeoutSeconds, stallSeconds, errorPart] : cases) {
+        SCOPED_TRACE(errorPart);
+        engine::RequestOptions options;
+        options.timeoutSeconds = timeoutSeconds;
+        options.stallSeconds = stallSeconds;
+        auto request = WebRequest::Fetch(server.Url("/hello"), options);
+        if (errorPart.empty()) {
+            EXPECT_EQ(request->text(), "hello") << request->error();
+        } else {
+            EXPECT_NE(request->error().find(errorPart), std::string::npos) << request->error();
+        }
+    }
+}
+
+TEST_F(HttpTest, BodiesOverTheSizeCapFailAndLeaveNoFile) {
+    auto local = temp.Write("big.bin", big);
+    struct Case {
+        std::string address;
+        std::uint64_t sizeCap;
+        bool passes;
+    };
+    const std::vector<Case> cases = {
+        {server.Url("/endless"), 1 << 20, false},  // chunked: no length announced
+        {server.Url("/big"), 1 << 20, false},      // announced
+        {server.Url("/big"), big.size(), true},   {local.string(), 1 << 20, false},
+        {local.string(), big.size(), true},
+    };
+    for (const auto& [address, sizeCap, passes] : cases) {
+        SCOPED_TRACE(address + " cap " + std::to_string(sizeCap));
+        sawPartialProgress = true;
+        engine::RequestOptions options;
+        options.sizeCap = sizeCap;
+        options.memoryLimit = 256 * 1024;
+        options.temporaryFolder = temp / "spill";
+        auto request = WebRequest::Get(address, options);
+        StepUntilDone(*request);
+        EXPECT_EQ(request->succeeded(), passes) << request->error();
+        if (passes) {
+            EXPECT_EQ(request->bodySize(), big.size());
+        } else {
+            EXPECT_NE(request->error().find("size cap of " + std::to_string(sizeCap)),
+                      std::string::npos)
+                << request->error();
+            EXPECT_LE(request->bodySize(), sizeCap);
+        }
+        request.reset();
+        EXPECT_TRUE(std::filesystem::is_empty(temp / "spill"));
+    }
+}
+
+TEST_F(HttpTest, BodiesSpillUnderTheDataFolderAndAKilledRunsBodiesGoAtTheNextStart) {
+    engine::DeviceProfile profile;
+    profile.writableDataFolder = (temp / "data").string();
+    engine::ScopedDevice device(profile);
+    const auto folder = temp / "data" / "RequestBodies";
+
+    // What a killed run leaves: a body nobody holds any more, beside one a live request holds and
+    // a file that is no body.
+    const auto leftBehind = [&] {
+        auto entry =
+            engine::ScratchEntry::Create(folder, "body-", engine::ScratchEntry::Kind::File);
+        EXPECT_EQ(::write(entry.descriptor(), "old", 3), 3);
+        return entry.path();
+    }();
+    auto live = engine::ScratchEntry::Create(folder, "body-", engine::ScratchEntry::Kind::File);
+    const auto other = temp.Write("data/RequestBodies/kept.part", "partial");
+
+    engine::RequestOptions options;
+    options.memoryLimit = 256 * 1024;
+    sawPartialProgress = true;
+    auto request = WebRequest::Get(server.Url("/big"), options);
+    StepUntilDone(*request);
+    ASSERT_TRUE(request->succeeded()) << request->error();
+    ASSERT_TRUE(request->bodyInFile());
+    EXPECT_EQ(request->bodyFile().parent_path(), folder);
+    EXPECT_FALSE(std::filesystem::exists(leftBehind));
+    EXPECT_TRUE(std::filesystem::exists(live.path()));
+    EXPECT_EQ(test_support::ReadFile(other), "partial");
+
+    // Another run starting now leaves the living request's body alone.
+    engine::RemoveAbandonedScratch(folder, "body-");
+    EXPECT_TRUE(request->text() == big) << "the body changed or went";
 }
 
 TEST_F(HttpTest, LargeBodiesStreamToAFileWithProgressAndSaveAtomically) {

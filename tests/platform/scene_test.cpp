@@ -66,6 +66,38 @@ TEST_F(SceneTest, ObjectsMovedOutOfASurvivingRootSurviveAndStagedOnesAreUntouche
     EXPECT_EQ(staged->transform().parent(), &engine_.stagingRoot());
 }
 
+TEST_F(SceneTest, AnObjectMarkedDetachedSurvivesWithoutItsParentOrSiblings) {
+    auto canvas = MakeRecorded("canvas");
+    canvas.object->transform().SetLocalPosition({10, 0, 0});
+    auto button = MakeRecorded("button", &canvas.object->transform());
+    auto video = MakeRecorded("video", &canvas.object->transform());
+    video.object->transform().SetLocalPosition({1, 2, 0});
+    auto screen = MakeRecorded("screen", &video.object->transform());
+    auto root = MakeRecorded("root");
+    auto staged = GameObject::Create("staged", &engine_.stagingRoot());
+    Journal::Take();
+
+    engine::DontDestroyOnLoadDetached(*video.object);
+    engine::DontDestroyOnLoadDetached(*root.object);
+    engine::DontDestroyOnLoadDetached(*staged);
+    EXPECT_THAT(Journal::Take(), IsEmpty());  // nothing switched on or off on the way
+    EXPECT_EQ(video.object->parent(), nullptr);
+    EXPECT_EQ(video.object->transform().position(), engine::Vector3(11, 2, 0));
+    EXPECT_EQ(&video.object->scene(), &engine_.dontDestroyOnLoadScene());
+    EXPECT_EQ(&screen.object->scene(), &engine_.dontDestroyOnLoadScene());
+    EXPECT_EQ(&root.object->scene(), &engine_.dontDestroyOnLoadScene());
+    EXPECT_EQ(&canvas.object->scene(), &engine_.activeScene());
+    EXPECT_EQ(staged->transform().parent(), &engine_.stagingRoot());
+
+    engine_.ReplaceLoadedScenes("Next");
+    EXPECT_FALSE(canvas.object);
+    EXPECT_FALSE(button.object);
+    EXPECT_TRUE(video.object);
+    EXPECT_TRUE(screen.object);
+    EXPECT_TRUE(root.object);
+    EXPECT_TRUE(staged);
+}
+
 TEST_F(SceneTest, StagedObjectsNeitherRunNorAreFoundUntilTheyJoinAScene) {
     auto staged = MakeRecorded("staged", &engine_.stagingRoot());
     staged.object->AddComponent<Marker>();

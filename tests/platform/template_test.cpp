@@ -144,6 +144,16 @@ TEST_F(TemplateTest, PositionedInstantiateSetsTheWorldPlacement) {
     EXPECT_NEAR(built->transform().localPosition().x, -9, 1e-5);
 }
 
+TEST_F(TemplateTest, AParentDestroyedEarlierInTheFrameIsRefusedAndNothingIsLeft) {
+    auto source =
+        engine::Template::Parse("m", R"({"name": "M", "components": [{"type": "Mover"}]})");
+    engine::Transform* gone = &engine::GameObject::Create("Gone")->transform();
+    engine::DestroyImmediate(gone->gameObject());
+    EXPECT_THROW(engine::Instantiate(*source, gone), engine::MissingReferenceError);
+    EXPECT_EQ(engine.stagingRoot().childCount(), 0u);
+    EXPECT_EQ(Mover::awakes, 0);
+}
+
 struct BadTemplate {
     const char* what;
     const char* json;

@@ -1,8 +1,8 @@
 #include "tools/content_builder/content_builder.h"
 
 #include <openssl/evp.h>
-#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -11,6 +11,7 @@
 
 #include "platform/content.h"
 #include "platform/content/atomic_file.h"
+#include "platform/files/scratch_entry.h"
 
 namespace content_builder {
 
@@ -21,6 +22,7 @@ using nlohmann::json;
 
 constexpr const char* kStreamingFolder = "Android/StreamingAssets";
 constexpr const char* kVersionFileName = "VersionFile.txt";
+constexpr const char* kStagingPrefix = ".staging-";
 
 std::string ReadSource(const fs::path& root, const std::string& relative) {
     if (!engine::IsSafeEntryName(relative)) {
@@ -122,6 +124,22 @@ struct ContentFile {
     bool first;
 };
 
+// The version file's first line: any control character (a line feed above all) would break it.
+void CheckVersion(const std::string& version) {
+    if (version.empty()) {
+        throw BuildError("The version is empty");
+    }
+    for (std::size_t i = 0; i < version.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(version[i]);
+        if (byte < 0x20 || byte == 0x7f) {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02x", byte);
+            throw BuildError("The version holds the control character " + std::string(code) +
+                             " at position " + std::to_string(i) + ": it must be one line of text");
+        }
+    }
+}
+
 void CheckOutputPath(const std::string& path, const std::string& where) {
     if (!engine::IsSafeEntryName(path)) {
         throw BuildError(where + ": output path \"" + path + "\" leaves its folder");
@@ -141,10 +159,14 @@ BuildOutput Build(const fs::path& source, const fs::path& output,
     const json description = ParseJson(ReadSource(source, "content.json"), "content.json");
     const std::string contentVersion =
         version ? *version : Text(description, "version", "content.json");
+    CheckVersion(contentVersion);
 
-    const fs::path staging = output / (".staging-" + std::to_string(::getpid()));
-    fs::remove_all(staging);
-    fs::create_directories(staging);
+    // Staging folders of builds that were killed midway go now; live ones hold their lock.
+    fs::create_directories(output);
+    engine::RemoveAbandonedScratch(output, kStagingPrefix);
+    engine::ScratchEntry stagingEntry =
+        engine::ScratchEntry::Create(output, kStagingPrefix, engine::ScratchEntry::Kind::Folder);
+    const fs::path staging = stagingEntry.path();
     try {
         std::map<std::string, ContentFile> files;  // sorted: the version file's order
         auto admit = [&](const std::string& path, std::string bytes, bool first,

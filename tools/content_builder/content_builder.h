@@ -41,8 +41,10 @@ struct BuildOutput {
     std::string versionFile;             // its text
 };
 
-// Builds everything or nothing: outputs are moved into place only once all of them are made.
-// version, when given, replaces the one in content.json.
+// Builds everything or nothing: outputs are moved into place only once all of them are made, from
+// a staging folder in output; staging folders of builds that were killed are removed first.
+// version, when given, replaces the one in content.json; either must be one line of text, without
+// control characters.
 BuildOutput Build(const std::filesystem::path& source, const std::filesystem::path& output,
                   const std::optional<std::string>& version = std::nullopt);
 

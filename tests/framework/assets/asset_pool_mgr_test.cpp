@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "framework/assets/AssetMgr.h"
 #include "framework/assets/AssetPoolMgr.h"
 #include "framework/assets/IPool.h"
 #include "platform/content.h"
@@ -78,6 +79,40 @@ TEST_F(AssetPoolMgrTest, AFullPoolDestroysItsOldestObjectEvenInUse) {
     EXPECT_FALSE(handed.front());  // evicted while the game held it
     EXPECT_TRUE(handed.back());
     EXPECT_EQ(mgr.poolDict.at("bullet")->PrefabList().size(), 32u);
+}
+
+// Copies come from the pool's template object, so a pool still grows once its bundle is gone; a
+// copy that cannot be made evicts nothing.
+TEST_F(AssetPoolMgrTest, AfterItsBundleIsUnloadedAPoolGrowsOnlyWhileItsTemplateObjectLives) {
+    engine::ScopedLogCapture capture;
+    std::vector<Ref<GameObject>> handed;
+    for (int i = 0; i < 32; ++i) {
+        handed.push_back(Get());
+    }
+    AssetMgr::UnLoadAsset("bullet", true);
+    auto& pool = *mgr.poolDict.at("bullet");
+
+    auto grown = Get();
+    ASSERT_TRUE(grown);
+    EXPECT_EQ(grown->name(), "bullet");
+    EXPECT_TRUE(grown->activeSelf());
+    auto probe = grown->GetComponent<PoolProbe>();
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->awakes, 1);
+    EXPECT_EQ(probe->handedOut, 1);
+    engine.Step(0.016);
+    EXPECT_FALSE(handed.front());  // evicted for the copy that was made
+    handed.erase(handed.begin());
+    handed.push_back(grown);
+
+    engine::DestroyImmediate(pool.m_Prefab);
+    EXPECT_FALSE(Get());
+    engine.Step(0.016);
+    for (const auto& object : handed) {
+        EXPECT_TRUE(object);
+    }
+    EXPECT_EQ(pool.PrefabList().size(), 32u);
+    EXPECT_EQ(capture.Count("no copy of bullet"), 1u);
 }
 
 TEST_F(AssetPoolMgrTest, GivingBackByNameUnknownAndDelayed) {

@@ -104,6 +104,37 @@ TEST(BaseDataTest, LineEndsBlanksAndByteOrderMarkDoNotChangeTheTable) {
     EXPECT_EQ(b.GetDataNum(), 2);
 }
 
+TEST(BaseDataTest, UnicodeSpacesTrimLikeBlanks) {
+    // U+3000 (ideographic space) and U+00A0 (no-break space) around lines and section names, and
+    // a line of nothing else.
+    const std::string plain = "[A]\nID=1\nk=v\n";
+    const std::string spaced =
+        "\xE3\x80\x80[\xC2\xA0"
+        "A\xE3\x80\x80]\xC2\xA0\n\xE3\x80\x80\xC2\xA0\nID=1\xE3\x80\x80\n"
+        "\xC2\xA0k=v\n";
+    const TestTable a = Parsed(plain);
+    const TestTable b = Parsed(spaced);
+    EXPECT_EQ(a.m_dictData, b.m_dictData);
+    EXPECT_EQ(b.GetKeyByID(1), "A");
+}
+
+TEST(BaseDataTest, ASectionLineLosesItsWholeLastCharacter) {
+    const struct {
+        const char* line;
+        const char* name;
+    } cases[] = {
+        {"[Hero\xE4\xB8\xAD", "Hero"},  // a three-byte character, not its last byte
+        {"[\xE4\xB8\xAD]", "\xE4\xB8\xAD"},
+        {"[Boss\xF0\x9F\x98\x80", "Boss"},
+        {"[\xE4\xB8\xAD", ""},
+        {"[Her\xB8", "Her"},  // a stray byte is one character
+    };
+    for (const auto& c : cases) {
+        const TestTable table = Parsed(std::string(c.line) + "\nID=1\n");
+        EXPECT_EQ(table.GetKeyByID(1), c.name) << c.line;
+    }
+}
+
 TEST(BaseDataTest, TheUnnamedSectionMustBeDeclared) {
     const TestTable table = Parsed("[]\nk=v\n[A]\nID=1\n");
     EXPECT_EQ(table.m_dictData.at("").at("k"), "v");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,33 @@ TEST(DecimalTest, ExactArithmeticAndRounding) {
         EXPECT_FALSE(Decimal::TryParse(bad)) << bad;
     }
     EXPECT_THROW(D("12x"), std::invalid_argument);
+}
+
+TEST(DecimalTest, OverflowAndNonFiniteInputThrow) {
+    const std::string huge = "1" + std::string(7000, '0');
+    EXPECT_THROW(D(huge.c_str()), std::overflow_error);
+    EXPECT_THROW(D(("-" + huge).c_str()), std::overflow_error);
+    EXPECT_FALSE(Decimal::TryParse(huge));
+    // More digits than the type holds round, they do not overflow.
+    EXPECT_EQ(D("1234567890123456789012345678901234567").ToString(),
+              "1234567890123456789012345678901235000");
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        EXPECT_THROW(Decimal::FromDouble(bad), std::domain_error) << bad;
+    }
+    EXPECT_EQ(Decimal::FromDouble(0.5), D("0.5"));
+    EXPECT_LT(Decimal::FromDouble(-1e300), D("0"));
+}
+
+TEST(ExtendToolTest, AmountsTooLargeOrBadPrecisionAreErrors) {
+    const std::string huge = "1" + std::string(7000, '0');
+    EXPECT_THROW(ExtendTool::FormatUnitToNumber(huge), std::overflow_error);
+    EXPECT_THROW(ExtendTool::FormatUnitToNumber(huge + "ae"), std::overflow_error);
+    EXPECT_THROW(ExtendTool::FormatUnitToNumber("1" + std::string(6130, '0') + "ae"),
+                 std::overflow_error);  // the number fits, the amount does not
+    EXPECT_THROW(ExtendTool::GetFormatCoin(D("1500"), -1), std::invalid_argument);
+    EXPECT_THROW(ExtendTool::GetFormatCoin(D("15"), -1), std::invalid_argument);
+    EXPECT_THROW(ExtendTool::FormatCoinText(D("1500"), -1, std::nullopt, 0), std::invalid_argument);
+    EXPECT_THROW(ExtendTool::FormatCoinInput(D("1500"), -2, "x", 0), std::invalid_argument);
 }
 
 TEST(ExtendToolTest, ShortFormsOfAmounts) {
@@ -115,6 +143,10 @@ TEST(ExtendToolTest, ReadsUnitsBack) {
     EXPECT_EQ(ExtendTool::ClearDot(D("-2.5")), D("-3"));
     EXPECT_EQ(ExtendTool::FormatDistanceText(12.9f), "12m");
     EXPECT_EQ(ExtendTool::FormatDistanceText(-3.7f), "-3m");
+    EXPECT_EQ(ExtendTool::FormatDistanceText(1e12f), "999999995904m");  // the float's own value
+    EXPECT_THROW(ExtendTool::FormatDistanceText(std::nanf("")), std::invalid_argument);
+    EXPECT_THROW(ExtendTool::FormatDistanceText(3e38f), std::out_of_range);
+    EXPECT_THROW(ExtendTool::FormatDistanceText(-HUGE_VALF), std::out_of_range);
     EXPECT_EQ(ExtendTool::SecondTOMinAndSec(75), "01:15");
 }
 

@@ -30,6 +30,35 @@ TEST(StrUtilTest, FormatsPlaceholdersWidthsAndBraces) {
     EXPECT_EQ(StrUtil::Format("{3}{2}{1}{0}", many), "4321");
 }
 
+TEST(StrUtilTest, ArgumentsOwnTheirText) {
+    // Longer than any short-string buffer, so the texts live on the heap and die with their
+    // temporaries.
+    const std::string first(64, 'a');
+    const std::string second(64, 'b');
+    const std::vector<FormatArg> args{std::string(first), std::any(std::string(second)),
+                                      std::string_view(std::string(first))};
+    const std::string reuse(64, 'z');  // likely takes a freed block
+    EXPECT_EQ(StrUtil::Format("{0}|{1}|{2}", args), first + "|" + second + "|" + first);
+    EXPECT_EQ(StrUtil::Format("[{0}]", static_cast<const char*>(nullptr)), "[]");
+}
+
+TEST(StrUtilTest, WidthsCountCharactersNotBytes) {
+    const struct {
+        const char* format;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"[{0,4}]", "\xe4\xb8\xad", "[   \xe4\xb8\xad]"},
+        {"[{0,-3}]", "\xe4\xb8\xad\xe6\x96\x87", "[\xe4\xb8\xad\xe6\x96\x87 ]"},
+        {"[{0,2}]", "\xf0\x9f\x98\x80", "[ \xf0\x9f\x98\x80]"},
+        {"[{0,1}]", "\xe4\xb8\xad", "[\xe4\xb8\xad]"},
+        {"[{0,3}]", "a\xc3\xa9", "[ a\xc3\xa9]"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StrUtil::Format(c.format, c.text), c.expected) << c.format;
+    }
+}
+
 TEST(StrUtilTest, StandardNumberFormats) {
     const FormatCase cases[] = {
         {"{0:D5}", 42, "00042"},
@@ -43,6 +72,7 @@ TEST(StrUtilTest, StandardNumberFormats) {
         {"{0:F2}", 2.345, "2.35"},
         {"{0:F2}", 0.125, "0.13"},  // an exact tie rounds away from zero
         {"{0:F1}", 0.15, "0.1"},    // 0.15 is just below the tie in binary
+        {"{0:F50}", 0.1, "0.10000000000000000555111512312578270211815834045410"},  // exact
         {"{0:F0}", 2.5, "3"},
         {"{0:F0}", -2.5, "-3"},
         {"{0:F2}", -0.001, "-0.00"},
@@ -83,7 +113,8 @@ TEST(StrUtilTest, BadFormatsNameTheProblem) {
         {"{x}", "expected an argument index"},
         {"{0,}", "expected a width"},
         {"{0:Q2}", "unsupported number format 'Q2'"},
-        {"{0:0.00}", "unsupported number format '0.00'"},
+        {"{0:C2}", "unsupported number format 'C2'"},
+        {"{0:F123}", "unsupported number format 'F123'"},
     };
     for (const auto& c : cases) {
         try {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -44,8 +47,12 @@ TEST(UtilToolsTest, DigestsAndBlankTexts) {
     EXPECT_EQ(UtilTools::Md5ToLower(""), std::nullopt);
     EXPECT_THROW(UtilTools::Md5ToLower(std::nullopt), std::invalid_argument);
     EXPECT_TRUE(UtilTools::IsNullOrEmpty(std::nullopt));
-    EXPECT_TRUE(UtilTools::IsNullOrEmpty(" \n"));
+    for (const char* blank : {" \n", "\xE3\x80\x80", "\xC2\xA0 \t", "\xE2\x80\x83\xE3\x80\x80"}) {
+        EXPECT_TRUE(UtilTools::IsNullOrEmpty(blank)) << blank;
+        EXPECT_EQ(UtilTools::Md5(blank), std::nullopt) << blank;
+    }
     EXPECT_FALSE(UtilTools::IsNullOrEmpty(" x "));
+    EXPECT_FALSE(UtilTools::IsNullOrEmpty("\xE3\x80\x80x"));
 }
 
 TEST(UtilToolsTest, CutDecimalsAndTimeSpans) {
@@ -68,6 +75,35 @@ TEST(UtilToolsTest, CutDecimalsAndTimeSpans) {
     EXPECT_EQ(UtilTools::ToMinSecMS(75.5f), "01'15\"500");
     EXPECT_EQ(UtilTools::ToMinSecMS(3.007f), "00'03\"007");
     EXPECT_EQ(UtilTools::ToMinSec(75.9f), "01'15");
+}
+
+TEST(UtilToolsTest, TimesBeyondTheirTypesAreClearErrors) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    for (const std::int64_t seconds : {kMax, kMin, kMax / 1000 + 1, kMin / 1000 - 1}) {
+        EXPECT_THROW(UtilTools::ToDateTime(seconds, false), std::out_of_range) << seconds;
+    }
+
+    // Whole seconds beyond 32 bits still split; NaN and values beyond 64 bits do not.
+    EXPECT_EQ(UtilTools::ToMinSec(1e10f), "166666666'40");
+    EXPECT_EQ(UtilTools::ToMinSecMS(1e10f), "166666666'40\"000");
+    const struct {
+        float value;
+        bool nan;
+    } bad[] = {{std::nanf(""), true},
+               {HUGE_VALF, false},
+               {-HUGE_VALF, false},
+               {1e19f, false},
+               {-1e19f, false}};
+    for (const auto& c : bad) {
+        if (c.nan) {
+            EXPECT_THROW(UtilTools::ToMinSec(c.value), std::invalid_argument);
+            EXPECT_THROW(UtilTools::ToMinSecMS(c.value), std::invalid_argument);
+        } else {
+            EXPECT_THROW(UtilTools::ToMinSec(c.value), std::out_of_range) << c.value;
+            EXPECT_THROW(UtilTools::ToMinSecMS(c.value), std::out_of_range) << c.value;
+        }
+    }
 }
 
 TEST(UtilToolsTest, CharactersByIndex) {

@@ -22,15 +22,34 @@ class PlayVideoComTest : public ::testing::Test {
                 {"type": "VideoPlayer", "id": "player"},
                 {"type": "PlayVideoCom", "fields": {"videoPlayer": {"ref": "player"},
                                                     "LoginBG": {"ref": "bg"}}}]}]})"));
-        auto root = engine::Instantiate(scene);
+        engine::Instantiate(scene);
         background = engine::GameObject::Find("Root/LoginBG");
-        return root->GetComponentInChildren<PlayVideoCom>();
+        // The video object may have left its parent to outlive the scene.
+        return engine::FindObjectOfType<PlayVideoCom>();
     }
 
     engine::Engine engine;
     engine::ScopedLogCapture log;
     Ref<engine::GameObject> background;
 };
+
+TEST_F(PlayVideoComTest, OnlyTheVideoObjectOutlivesTheSceneAndNothingStaysAfterIt) {
+    test_support::ContentDevice device(engine::PlatformKind::Linux);
+    auto com = Create();
+    auto root = engine::GameObject::Find("Root");
+    ASSERT_TRUE(root);
+    engine.ReplaceLoadedScenes("next");
+    EXPECT_TRUE(com);
+    EXPECT_FALSE(root);
+    EXPECT_FALSE(background);
+    EXPECT_TRUE(com->videoPlayer);  // it sits on the video object
+
+    for (int i = 0; i < 101; ++i) {
+        engine.Step(0.1);
+    }
+    EXPECT_FALSE(com);
+    EXPECT_EQ(engine.dontDestroyOnLoadScene().rootCount(), 0u);
+}
 
 TEST_F(PlayVideoComTest, TheFirstRunPlaysTheVideoForItsLength) {
     test_support::ContentDevice device;

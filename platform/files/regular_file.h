@@ -1,0 +1,32 @@
+#pragma once
+// A local file opened for reading only when it is a regular file. The check is made on the open
+// descriptor, so nothing can swap the file in between, and the open does not wait on a FIFO.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+
+namespace engine {
+
+class RegularFile {
+  public:
+    // Throws std::runtime_error "Cannot open <path>: <why>" for a missing file, a folder, a device,
+    // a FIFO or anything else that is not a regular file.
+    explicit RegularFile(const std::filesystem::path& path);
+    ~RegularFile();
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    // The size when opened.
+    std::uint64_t size() const { return size_; }
+    // Reads up to size bytes; 0 at the end. Throws std::runtime_error on a read error.
+    std::size_t Read(char* data, std::size_t size);
+
+  private:
+    std::filesystem::path path_;
+    int descriptor_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+}  // namespace engine
