@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
+#include <system_error>
 #include <thread>
 
-#include "platform/content/regular_file.h"
 #include "platform/content/zip_archive.h"
+#include "platform/files/regular_file.h"
 
 namespace engine {
 
@@ -37,13 +38,84 @@ std::uint16_t Read16(std::string_view bytes, std::size_t at) {
 constexpr std::uint64_t kBytesPerWorker = 2u << 20;
 constexpr unsigned kMostWorkers = 4;
 
+// Large files are copied out of the page cache by a few threads at once: one thread's copy is
+// the bulk of a bundle's load time.
+constexpr std::size_t kBytesPerReader = std::size_t{4} << 20;
+constexpr std::size_t kMostReaders = 4;
+
+// The whole file in memory of its own: less when it was cut short since it was opened.
+SharedBytes ReadWhole(const RegularFile& file, const std::string& label) {
+    if (file.size() > MappedZip::kMostTotalBytes) {
+        throw ContentError("Cannot open " + label + ": " + std::to_string(file.size()) +
+                           " bytes, more than the " + std::to_string(MappedZip::kMostTotalBytes) +
+                           " a file may hold");
+    }
+    const std::size_t size = static_cast<std::size_t>(file.size());
+    std::shared_ptr<char[]> buffer;
+    try {
+        buffer = std::make_shared_for_overwrite<char[]>(size);
+    } catch (const std::bad_alloc&) {
+        throw ContentError("Cannot open " + label + ": not enough memory");
+    }
+    const std::size_t parts = std::clamp<std::size_t>(size / kBytesPerReader, 1, kMostReaders);
+    const std::size_t part = (size + parts - 1) / parts;
+    std::vector<std::size_t> got(parts, 0);
+    std::vector<std::exception_ptr> failures(parts);
+    auto readPart = [&](std::size_t index) {
+        const std::size_t start = index * part;
+        const std::size_t length = std::min(part, size - start);
+        try {
+            while (got[index] < length) {
+                const std::size_t read = file.ReadAt(buffer.get() + start + got[index],
+                                                     length - got[index], start + got[index]);
+                if (read == 0) {
+                    return;  // the file ends early
+                }
+                got[index] += read;
+            }
+        } catch (...) {
+            failures[index] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> readers;
+        for (std::size_t i = 1; i < parts; ++i) {
+            try {
+                readers.emplace_back(readPart, i);
+            } catch (const std::system_error&) {
+                readPart(i);  // no thread to spare: this one reads the part
+            }
+        }
+        readPart(0);
+    }
+    // What was read is all there is, up to the first part that ended early.
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < parts; ++i) {
+        if (failures[i]) {
+            std::rethrow_exception(failures[i]);
+        }
+        length += got[i];
+        if (got[i] < std::min(part, size - i * part)) {
+            break;
+        }
+    }
+    const std::string_view bytes(buffer.get(), length);
+    return {std::move(buffer), bytes};
+}
+
 }  // namespace
 
 MappedZip MappedZip::Open(const std::filesystem::path& path) {
-    RegularFile file(path);
     MappedZip zip;
-    zip.label_ = file.label();
-    SharedBytes bytes = file.ReadAll(kMostTotalBytes);
+    zip.label_ = path.string();
+    SharedBytes bytes;
+    try {
+        bytes = ReadWhole(RegularFile(path), zip.label_);
+    } catch (const ContentError&) {
+        throw;
+    } catch (const std::runtime_error& error) {
+        throw ContentError(error.what());
+    }
     zip.bytes_ = bytes.bytes;
     zip.owner_ = std::move(bytes.owner);
     zip.Index();

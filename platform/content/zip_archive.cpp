@@ -1,11 +1,12 @@
 #include "platform/content/zip_archive.h"
 
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 
 #include "platform/content/mapped_zip.h"
-#include "platform/content/regular_file.h"
+#include "platform/files/regular_file.h"
 
 namespace engine {
 
@@ -49,12 +50,16 @@ struct FileCloser {
 
 ZipArchive::ZipArchive(const std::filesystem::path& path)
     : path_(path), handle_(std::make_unique<Handle>()) {
-    RegularFile file(path);
+    int descriptor = -1;
+    try {
+        descriptor = RegularFile(path).Release();
+    } catch (const std::runtime_error& error) {
+        throw ContentError(error.what());
+    }
     int code = 0;
-    handle_->archive = zip_fdopen(file.fd(), ZIP_CHECKCONS, &code);
-    if (handle_->archive != nullptr) {
-        file.Release();  // the archive owns the descriptor now
-    } else {
+    handle_->archive = zip_fdopen(descriptor, ZIP_CHECKCONS, &code);
+    if (handle_->archive == nullptr) {
+        ::close(descriptor);  // the archive owns it only once it opened
         zip_error_t error;
         zip_error_init_with_code(&error, code);
         std::string message = "Cannot open " + path.string() + ": " + zip_error_strerror(&error);

@@ -241,7 +241,7 @@ TEST_F(HostileBundleTest, OnlyRegularFilesAreOpened) {
     };
     const std::vector<Case> cases = {
         {"FIFO", fifo, "not a regular file"},
-        {"folder", temp / "folder.bytes", "not a regular file"},
+        {"folder", temp / "folder.bytes", "is a folder"},
         {"device", "/dev/zero", "not a regular file"},
         {"NUL in the path", good.string() + std::string(1, '\0') + "x", "NUL"},
     };
