@@ -53,7 +53,12 @@ struct PixelRect {
     int width = 0;
     int height = 0;
     bool operator==(const PixelRect&) const = default;
+    // True when the rectangle is non-empty and wholly inside a picture of that size.
+    bool LiesInside(int pictureWidth, int pictureHeight) const;
 };
+
+// Reads [x, y, width, height] in whole pixels that fit an int. Throws ContentError naming where.
+PixelRect ReadPixelRect(const nlohmann::json& value, const std::string& where);
 
 class SpriteAtlas;
 
@@ -73,7 +78,15 @@ class Sprite final : public Asset {
 // One RGBA picture (decoded from PNG) with named sprites on it.
 class SpriteAtlas final : public Texture {
   public:
-    // Throws ContentError for a PNG that cannot be decoded or a sprite outside the picture.
+    // The largest picture an atlas may declare, checked before its pixels are allocated.
+    static constexpr std::uint32_t kMostSide = 16384;
+    static constexpr std::uint64_t kMostPixels = std::uint64_t{8192} * 8192;
+    // The bytes the RGBA picture a PNG's header declares takes, from the header alone; 0 when it
+    // is no PNG header or declares a side over the limit (Decode refuses those).
+    static std::uint64_t DeclaredBytes(std::string_view png);
+
+    // Throws ContentError for a PNG that cannot be decoded, declares a larger picture than allowed
+    // or than its data can fill, or for a sprite outside the picture.
     static std::unique_ptr<SpriteAtlas> Decode(std::string name, std::string_view png,
                                                const std::map<std::string, PixelRect>& sprites);
 

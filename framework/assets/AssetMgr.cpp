@@ -48,9 +48,12 @@ engine::AssetBundle* AssetMgr::LoadBundle(const std::string& bundlePath,
         return found->second.get();
     }
     std::unique_ptr<engine::AssetBundle> bundle;
+    // Whatever the failure (bad content, no memory, anything the decoders throw), the bundle is
+    // absent from now on and the game goes on.
     try {
-        bundle = engine::AssetBundle::LoadFromAddress(bundlePath);
-    } catch (const engine::ContentError&) {
+        bundle = m_BundleReader(bundlePath);
+    } catch (...) {
+        bundle.reset();
         engine::Log::Error(bundlePath);
     }
     return (m_AssetBundleDic[bundleName] = std::move(bundle)).get();

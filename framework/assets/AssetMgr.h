@@ -42,6 +42,10 @@ class AssetMgr : public SingletonMono<AssetMgr> {
     // An entry may be empty: its bundle had no such asset.
     std::map<std::string, engine::Ref<engine::Asset>> m_CacheDic;
     std::map<std::string, std::string> m_TextConfigDic;
+    // Reads one bundle from its address; any failure it throws leaves the bundle absent. Tests put
+    // failing readers in its place.
+    std::function<std::unique_ptr<engine::AssetBundle>(const std::string&)> m_BundleReader =
+        &engine::AssetBundle::LoadFromAddress;
 
   protected:
     void OnAwake() override;

@@ -1,7 +1,11 @@
 #include "platform/content.h"
+
+#include <new>
+
 #include "platform/http.h"
 #include "platform/http/address.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/template/json_depth.h"
 
 namespace engine {
 
@@ -9,6 +13,16 @@ namespace {
 
 using AssetMap = std::map<std::string, std::unique_ptr<Asset>, std::less<>>;
 using nlohmann::json;
+
+// Throws json::exception for text that is not JSON, ContentError for JSON nested too deep.
+json ParseBounded(std::string_view bytes, const std::string& where) {
+    json parsed = json::parse(bytes);
+    if (NestsDeeperThan(parsed, kMostJsonNesting)) {
+        throw ContentError(where + ": nested more than " + std::to_string(kMostJsonNesting) +
+                           " levels deep");
+    }
+    return parsed;
+}
 
 // Every component type a template or scene names must be registered, so a bad one fails the
 // bundle's load instead of a later Instantiate.
@@ -41,18 +55,6 @@ const std::string* StringMember(const json& item, const char* key) {
                                                      : nullptr;
 }
 
-PixelRect ReadRect(const json& value, const std::string& where) {
-    if (!value.is_array() || value.size() != 4) {
-        throw ContentError(where + ": a sprite is [x, y, width, height]");
-    }
-    for (const json& number : value) {
-        if (!number.is_number_integer()) {
-            throw ContentError(where + ": a sprite is [x, y, width, height] in whole pixels");
-        }
-    }
-    return {value[0].get<int>(), value[1].get<int>(), value[2].get<int>(), value[3].get<int>()};
-}
-
 AssetResolver ResolverOf(const std::shared_ptr<AssetMap>& assets) {
     return [weak = std::weak_ptr<AssetMap>(assets)](std::string_view name) -> Asset* {
         auto map = weak.lock();
@@ -71,7 +73,7 @@ std::unique_ptr<Asset> DecodeAsset(const json& item, const std::string& name,
     const std::string_view bytes = shared.bytes;
     if (type == "template") {
         try {
-            json root = json::parse(bytes);
+            json root = ParseBounded(bytes, where);
             CheckComponentTypes(root, where);
             return std::make_unique<Template>(name, std::move(root), ResolverOf(map));
         } catch (const json::exception& error) {
@@ -80,7 +82,7 @@ std::unique_ptr<Asset> DecodeAsset(const json& item, const std::string& name,
     }
     if (type == "scene") {
         try {
-            json description = json::parse(bytes);
+            json description = ParseBounded(bytes, where);
             const json roots =
                 description.is_object() ? description.value("roots", json::array()) : json();
             if (!roots.is_array()) {
@@ -104,7 +106,7 @@ std::unique_ptr<Asset> DecodeAsset(const json& item, const std::string& name,
             throw ContentError(where + ": \"sprites\" maps names to rectangles");
         }
         for (const auto& [sprite, rect] : listed.items()) {
-            sprites[sprite] = ReadRect(rect, where + " sprite " + sprite);
+            sprites[sprite] = ReadPixelRect(rect, where + " sprite " + sprite);
         }
         return SpriteAtlas::Decode(name, bytes, sprites);
     }
@@ -112,6 +114,17 @@ std::unique_ptr<Asset> DecodeAsset(const json& item, const std::string& name,
         return std::make_unique<TextAsset>(name, shared);
     }
     throw ContentError(where + ": unknown asset type \"" + type + "\"");
+}
+
+// Running out of memory anywhere in a load is one more way for content to be unloadable.
+template <class Loading>
+std::unique_ptr<AssetBundle> OutOfMemoryIsContentError(const std::string& label,
+                                                       Loading&& loading) {
+    try {
+        return loading();
+    } catch (const std::bad_alloc&) {
+        throw ContentError(label + ": not enough memory to load it");
+    }
 }
 
 }  // namespace
@@ -122,12 +135,13 @@ TextAsset::TextAsset(std::string name, std::string bytes) : Asset(std::move(name
 }
 
 std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& path) {
-    return Load(MappedZip::Open(path));
+    return OutOfMemoryIsContentError(path.string(), [&] { return Load(MappedZip::Open(path)); });
 }
 
 std::unique_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes,
                                                          const std::string& label) {
-    return Load(MappedZip::FromMemory(std::move(bytes), label));
+    return OutOfMemoryIsContentError(
+        label, [&] { return Load(MappedZip::FromMemory(std::move(bytes), label)); });
 }
 
 std::unique_ptr<AssetBundle> AssetBundle::LoadFromAddress(const std::string& address) {
@@ -135,11 +149,13 @@ std::unique_ptr<AssetBundle> AssetBundle::LoadFromAddress(const std::string& add
         address.find("://") == std::string::npos) {
         return LoadFromFile(address);
     }
-    auto request = WebRequest::Fetch(address);
-    if (!request->succeeded()) {
-        throw ContentError("Cannot read " + address + ": " + request->error());
-    }
-    return LoadFromMemory(request->text(), address);
+    return OutOfMemoryIsContentError(address, [&] {
+        auto request = WebRequest::Fetch(address);
+        if (!request->succeeded()) {
+            throw ContentError("Cannot read " + address + ": " + request->error());
+        }
+        return LoadFromMemory(request->text(), address);
+    });
 }
 
 std::unique_ptr<AssetBundle> AssetBundle::Load(const MappedZip& archive) {
@@ -154,7 +170,7 @@ std::unique_ptr<AssetBundle> AssetBundle::Load(const MappedZip& archive) {
     }
     json manifest;
     try {
-        manifest = json::parse(archive.Read("manifest.json").bytes);
+        manifest = ParseBounded(archive.Read("manifest.json").bytes, file + ": manifest.json");
     } catch (const json::exception& error) {
         throw ContentError(file + ": manifest.json is not JSON: " + error.what());
     }
@@ -172,6 +188,23 @@ std::unique_ptr<AssetBundle> AssetBundle::Load(const MappedZip& archive) {
         entries.push_back(entry != nullptr ? *entry : std::string());
     }
     const std::vector<MappedZip::Taken> taken = archive.ReadEach(entries);
+    // An atlas decodes to far more than its entry holds; its picture counts with the entries
+    // against what one bundle may hold, before anything is decoded.
+    std::uint64_t held = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (taken[i].found && !taken[i].error) {
+            const std::string* type = StringMember(items[i], "type");
+            held += taken[i].bytes.bytes.size() +
+                    (type != nullptr && *type == "atlas"
+                         ? SpriteAtlas::DeclaredBytes(taken[i].bytes.bytes)
+                         : 0);
+        }
+    }
+    if (held > MappedZip::kMostTotalBytes) {
+        throw ContentError(file + ": its assets decode to " + std::to_string(held) +
+                           " bytes, more than the " + std::to_string(MappedZip::kMostTotalBytes) +
+                           " a bundle may hold");
+    }
 
     std::unique_ptr<AssetBundle> bundle(new AssetBundle());
     bundle->path_ = file;

@@ -1,18 +1,15 @@
 #include "platform/content/mapped_zip.h"
 
-#include <fcntl.h>
 #include <libdeflate.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "platform/content/zip_archive.h"
+#include "platform/files/regular_file.h"
 
 namespace engine {
 
@@ -41,43 +38,86 @@ std::uint16_t Read16(std::string_view bytes, std::size_t at) {
 constexpr std::uint64_t kBytesPerWorker = 2u << 20;
 constexpr unsigned kMostWorkers = 4;
 
-struct Mapping {
-    void* address = MAP_FAILED;
-    std::size_t size = 0;
-    ~Mapping() {
-        if (address != MAP_FAILED) {
-            ::munmap(address, size);
+// Large files are copied out of the page cache by a few threads at once: one thread's copy is
+// the bulk of a bundle's load time.
+constexpr std::size_t kBytesPerReader = std::size_t{4} << 20;
+constexpr std::size_t kMostReaders = 4;
+
+// The whole file in memory of its own: less when it was cut short since it was opened.
+SharedBytes ReadWhole(const RegularFile& file, const std::string& label) {
+    if (file.size() > MappedZip::kMostTotalBytes) {
+        throw ContentError("Cannot open " + label + ": " + std::to_string(file.size()) +
+                           " bytes, more than the " + std::to_string(MappedZip::kMostTotalBytes) +
+                           " a file may hold");
+    }
+    const std::size_t size = static_cast<std::size_t>(file.size());
+    std::shared_ptr<char[]> buffer;
+    try {
+        buffer = std::make_shared_for_overwrite<char[]>(size);
+    } catch (const std::bad_alloc&) {
+        throw ContentError("Cannot open " + label + ": not enough memory");
+    }
+    const std::size_t parts = std::clamp<std::size_t>(size / kBytesPerReader, 1, kMostReaders);
+    const std::size_t part = (size + parts - 1) / parts;
+    std::vector<std::size_t> got(parts, 0);
+    std::vector<std::exception_ptr> failures(parts);
+    auto readPart = [&](std::size_t index) {
+        const std::size_t start = index * part;
+        const std::size_t length = std::min(part, size - start);
+        try {
+            while (got[index] < length) {
+                const std::size_t read = file.ReadAt(buffer.get() + start + got[index],
+                                                     length - got[index], start + got[index]);
+                if (read == 0) {
+                    return;  // the file ends early
+                }
+                got[index] += read;
+            }
+        } catch (...) {
+            failures[index] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> readers;
+        for (std::size_t i = 1; i < parts; ++i) {
+            try {
+                readers.emplace_back(readPart, i);
+            } catch (const std::system_error&) {
+                readPart(i);  // no thread to spare: this one reads the part
+            }
+        }
+        readPart(0);
+    }
+    // What was read is all there is, up to the first part that ended early.
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < parts; ++i) {
+        if (failures[i]) {
+            std::rethrow_exception(failures[i]);
+        }
+        length += got[i];
+        if (got[i] < std::min(part, size - i * part)) {
+            break;
         }
     }
-};
+    const std::string_view bytes(buffer.get(), length);
+    return {std::move(buffer), bytes};
+}
 
 }  // namespace
 
 MappedZip MappedZip::Open(const std::filesystem::path& path) {
     MappedZip zip;
     zip.label_ = path.string();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        throw ContentError("Cannot open " + zip.label_ + ": " + std::strerror(errno));
+    SharedBytes bytes;
+    try {
+        bytes = ReadWhole(RegularFile(path), zip.label_);
+    } catch (const ContentError&) {
+        throw;
+    } catch (const std::runtime_error& error) {
+        throw ContentError(error.what());
     }
-    struct stat info {};
-    ::fstat(fd, &info);
-    auto mapping = std::make_shared<Mapping>();
-    mapping->size = static_cast<std::size_t>(info.st_size);
-    if (mapping->size > 0) {
-        // Pages are faulted in as the checksums reach them, many at a time with sequential
-        // read-ahead; populating the whole mapping up front costs more than it saves.
-        mapping->address = ::mmap(nullptr, mapping->size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (mapping->address != MAP_FAILED) {
-            ::madvise(mapping->address, mapping->size, MADV_SEQUENTIAL);
-        }
-    }
-    ::close(fd);
-    if (mapping->address == MAP_FAILED) {
-        throw ContentError("Cannot open " + zip.label_ + ": not a zip archive");
-    }
-    zip.bytes_ = std::string_view(static_cast<const char*>(mapping->address), mapping->size);
-    zip.owner_ = std::move(mapping);
+    zip.bytes_ = bytes.bytes;
+    zip.owner_ = std::move(bytes.owner);
     zip.Index();
     return zip;
 }
@@ -134,7 +174,19 @@ void MappedZip::Index() {
             entry.headerOffset + 30 + entry.compressedSize > directory) {
             throw broken("damaged central directory");
         }
-        entries_.emplace(std::string(all.substr(at + 46, nameLength)), entry);
+        std::string name(all.substr(at + 46, nameLength));
+        if (entry.size > kMostEntryBytes) {
+            throw broken("entry " + name + " declares " + std::to_string(entry.size) +
+                         " bytes, more than the " + std::to_string(kMostEntryBytes) +
+                         " an entry may hold");
+        }
+        // Deflate shrinks by at most about 1032 to 1; a larger claim is a damaged header.
+        if (entry.method == kDeflated && entry.size > entry.compressedSize * 1032 + 1024) {
+            throw broken("entry " + name + " declares more bytes than its data can inflate to");
+        }
+        if (!entries_.emplace(name, entry).second) {
+            throw broken("entry " + name + " is given twice");
+        }
         at += 46 + skip;
     }
 }
@@ -173,12 +225,14 @@ SharedBytes MappedZip::Read(std::string_view name, const Entry& entry) const {
     if (entry.method == kStored && entry.size == entry.compressedSize) {
         result = {owner_, packed};
     } else if (entry.method == kDeflated) {
-        // Deflate shrinks by at most about 1032 to 1; a larger claim is a damaged header.
-        if (entry.size > entry.compressedSize * 1032 + 1024) {
-            throw damaged();
-        }
         // The inflater writes every byte, so the buffer starts unfilled.
-        auto inflated = std::make_shared_for_overwrite<char[]>(entry.size);
+        std::shared_ptr<char[]> inflated;
+        try {
+            inflated = std::make_shared_for_overwrite<char[]>(entry.size);
+        } catch (const std::bad_alloc&) {
+            throw ContentError("Cannot inflate " + std::string(name) + " in " + label_ +
+                               ": not enough memory");
+        }
         std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
             libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
         if (libdeflate_deflate_decompress(inflater.get(), packed.data(), packed.size(),
@@ -204,13 +258,28 @@ namespace engine {
 std::vector<MappedZip::Taken> MappedZip::ReadEach(const std::vector<std::string>& names) const {
     std::vector<Taken> taken(names.size());
     std::vector<std::pair<std::size_t, const Entry*>> work;
+    // Where each name was first given, so that a repeated name is read once.
+    std::map<std::string_view, std::size_t> first;
+    std::vector<std::pair<std::size_t, std::size_t>> repeats;
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (auto found = entries_.find(names[i]); found != entries_.end()) {
-            taken[i].found = true;
-            work.emplace_back(i, &found->second);
-            total += found->second.size;
+        auto found = entries_.find(names[i]);
+        if (found == entries_.end()) {
+            continue;
         }
+        taken[i].found = true;
+        // Every use counts: each asset decodes its entry on its own.
+        total += found->second.size;
+        if (auto [earlier, added] = first.emplace(names[i], i); !added) {
+            repeats.emplace_back(i, earlier->second);
+        } else {
+            work.emplace_back(i, &found->second);
+        }
+    }
+    if (total > kMostTotalBytes) {
+        throw ContentError("Cannot open " + label_ + ": its assets declare " +
+                           std::to_string(total) + " bytes, more than the " +
+                           std::to_string(kMostTotalBytes) + " a bundle may hold");
     }
     const unsigned workers = static_cast<unsigned>(
         std::min<std::uint64_t>({total / kBytesPerWorker + 1, kMostWorkers,
@@ -233,6 +302,9 @@ std::vector<MappedZip::Taken> MappedZip::ReadEach(const std::vector<std::string>
             helpers.emplace_back(drain);
         }
         drain();
+    }
+    for (const auto& [repeat, earlier] : repeats) {
+        taken[repeat] = taken[earlier];
     }
     return taken;
 }

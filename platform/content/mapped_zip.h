@@ -1,7 +1,8 @@
 #pragma once
-// A zip container mapped into memory, for asset bundles: stored entries are read in place, with
-// no copy, and every entry's checksum is verified as it is taken (libdeflate's CRC-32 and
-// inflater run at memory speed). Packages, which are read entry by entry, use ZipArchive.
+// A zip container held in memory of its own, for asset bundles: a file is read once, so nothing
+// that later happens to it reaches a loaded bundle; stored entries are then served in place, and
+// every entry's checksum is verified as it is taken (libdeflate's CRC-32 and inflater run at
+// memory speed). Packages, which are read entry by entry, use ZipArchive.
 
 #include <cstdint>
 #include <exception>
@@ -12,17 +13,20 @@
 #include <string_view>
 #include <vector>
 
-namespace engine {
+#include "platform/content/shared_bytes.h"
 
-// Bytes that stay valid while any view of them is held.
-struct SharedBytes {
-    std::shared_ptr<const void> owner;
-    std::string_view bytes;
-};
+namespace engine {
 
 class MappedZip {
   public:
-    // Throws ContentError when the file is missing, not a zip or inconsistent.
+    // What one entry may inflate to, and what the entries a load takes may inflate to together
+    // (also the most a bundle file may hold). Declared sizes are checked against these and
+    // against what deflate can make of the stored bytes before anything is allocated.
+    static constexpr std::uint64_t kMostEntryBytes = std::uint64_t{256} << 20;
+    static constexpr std::uint64_t kMostTotalBytes = std::uint64_t{1} << 30;
+
+    // Throws ContentError when the file is missing, not a regular file, not a zip or
+    // inconsistent (an entry name given twice included).
     static MappedZip Open(const std::filesystem::path& path);
     // A container already in memory; label names it in errors.
     static MappedZip FromMemory(std::string bytes, const std::string& label);
@@ -40,8 +44,10 @@ class MappedZip {
         SharedBytes bytes;
         std::exception_ptr error;
     };
-    // Reads every named entry, each result at its name's place; a large total is checked and
-    // inflated on a few worker threads.
+    // Reads every named entry, each result at its name's place; a name given again shares the
+    // bytes of its first. A large total is checked and inflated on a few worker threads. Throws
+    // ContentError, before reading anything, when the entries (each counted as often as it is
+    // named) declare more than kMostTotalBytes.
     std::vector<Taken> ReadEach(const std::vector<std::string>& names) const;
 
   private:

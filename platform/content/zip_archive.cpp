@@ -1,6 +1,12 @@
 #include "platform/content/zip_archive.h"
 
+#include <unistd.h>
 #include <zip.h>
+
+#include <algorithm>
+
+#include "platform/content/mapped_zip.h"
+#include "platform/files/regular_file.h"
 
 namespace engine {
 
@@ -44,9 +50,16 @@ struct FileCloser {
 
 ZipArchive::ZipArchive(const std::filesystem::path& path)
     : path_(path), handle_(std::make_unique<Handle>()) {
+    int descriptor = -1;
+    try {
+        descriptor = RegularFile(path).Release();
+    } catch (const std::runtime_error& error) {
+        throw ContentError(error.what());
+    }
     int code = 0;
-    handle_->archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    handle_->archive = zip_fdopen(descriptor, ZIP_CHECKCONS, &code);
     if (handle_->archive == nullptr) {
+        ::close(descriptor);  // the archive owns it only once it opened
         zip_error_t error;
         zip_error_init_with_code(&error, code);
         std::string message = "Cannot open " + path.string() + ": " + zip_error_strerror(&error);
@@ -128,8 +141,14 @@ bool ZipArchive::ReadChunks(
 std::string ZipArchive::Read(std::string_view name) const {
     std::string out;
     ReadChunks(name, [&](const char* data, std::size_t size, std::uint64_t total) {
+        // The declared size is only a hint until the data backs it.
         if (out.empty()) {
-            out.reserve(total);
+            out.reserve(std::min<std::uint64_t>(total, std::uint64_t{1} << 20));
+        }
+        if (out.size() + size > MappedZip::kMostEntryBytes) {
+            throw ContentError(
+                "Entry " + std::string(name) + " in " + path_.string() + " holds more than the " +
+                std::to_string(MappedZip::kMostEntryBytes) + " bytes an entry may hold");
         }
         out.append(data, size);
         return true;

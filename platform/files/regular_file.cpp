@@ -10,8 +10,35 @@
 
 namespace engine {
 
+namespace {
+
+int OpenForReading(const std::filesystem::path& path) {
+    if (const std::string& text = path.native(); text.find('\0') != std::string::npos) {
+        // Shown up to the NUL: an error's text ends there.
+        throw std::runtime_error("Cannot open " + text.substr(0, text.find('\0')) +
+                                 "...: the path holds a NUL character");
+    }
+    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+// A read call, again when a signal interrupted it; its count, or std::runtime_error.
+template <class Call>
+std::size_t Retrying(const std::filesystem::path& path, Call call) {
+    for (;;) {
+        const ssize_t count = call();
+        if (count >= 0) {
+            return static_cast<std::size_t>(count);
+        }
+        if (errno != EINTR) {
+            throw std::runtime_error("Cannot read " + path.string() + ": " + std::strerror(errno));
+        }
+    }
+}
+
+}  // namespace
+
 RegularFile::RegularFile(const std::filesystem::path& path)
-    : path_(path), descriptor_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+    : path_(path), descriptor_(OpenForReading(path)) {
     const auto fail = [&](const std::string& why) {
         if (descriptor_ >= 0) {
             ::close(descriptor_);
@@ -35,19 +62,24 @@ RegularFile::RegularFile(const std::filesystem::path& path)
 }
 
 RegularFile::~RegularFile() {
-    ::close(descriptor_);
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
+int RegularFile::Release() {
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    return descriptor;
+}
+
+std::size_t RegularFile::ReadAt(char* data, std::size_t size, std::uint64_t offset) const {
+    return Retrying(path_,
+                    [&] { return ::pread(descriptor_, data, size, static_cast<off_t>(offset)); });
 }
 
 std::size_t RegularFile::Read(char* data, std::size_t size) {
-    for (;;) {
-        ssize_t count = ::read(descriptor_, data, size);
-        if (count >= 0) {
-            return static_cast<std::size_t>(count);
-        }
-        if (errno != EINTR) {
-            throw std::runtime_error("Cannot read " + path_.string() + ": " + std::strerror(errno));
-        }
-    }
+    return Retrying(path_, [&] { return ::read(descriptor_, data, size); });
 }
 
 }  // namespace engine

@@ -12,7 +12,8 @@ namespace engine {
 class RegularFile {
   public:
     // Throws std::runtime_error "Cannot open <path>: <why>" for a missing file, a folder, a device,
-    // a FIFO or anything else that is not a regular file.
+    // a FIFO or anything else that is not a regular file, and for a path holding a NUL (which
+    // would open the file named by the part before it).
     explicit RegularFile(const std::filesystem::path& path);
     ~RegularFile();
     RegularFile(const RegularFile&) = delete;
@@ -22,6 +23,10 @@ class RegularFile {
     std::uint64_t size() const { return size_; }
     // Reads up to size bytes; 0 at the end. Throws std::runtime_error on a read error.
     std::size_t Read(char* data, std::size_t size);
+    // The same at offset, leaving the position alone, so several threads may read at once.
+    std::size_t ReadAt(char* data, std::size_t size, std::uint64_t offset) const;
+    // Hands the descriptor over to code that closes it.
+    int Release();
 
   private:
     std::filesystem::path path_;

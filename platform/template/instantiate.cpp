@@ -1,5 +1,6 @@
 #include "platform/engine.h"
 #include "platform/template.h"
+#include "platform/template/json_depth.h"
 #include "platform/template/template_builder.h"
 
 namespace engine {
@@ -12,6 +13,10 @@ std::unique_ptr<Template> Template::Parse(std::string name, std::string_view jso
     }
     if (!root.is_object()) {
         throw TemplateError("Template '" + name + "': the root must be an object node");
+    }
+    if (NestsDeeperThan(root, kMostJsonNesting)) {
+        throw TemplateError("Template '" + name + "': nested more than " +
+                            std::to_string(kMostJsonNesting) + " levels deep");
     }
     return std::make_unique<Template>(std::move(name), std::move(root), std::move(assets));
 }

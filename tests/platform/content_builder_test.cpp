@@ -93,7 +93,10 @@ TEST(ContentBuilderTest, BadSourcesFailTheBuildAndLeaveNoOutput) {
         std::string what;
         std::string contentJson;
         std::string errorPart;
+        std::string sprites = "{}";
     };
+    const std::string atlas =
+        R"({"name": "x", "type": "atlas", "source": "atlas.png", "sprites": "sprites.json"}]}]})";
     const std::string bundle = R"({"version": "1.0", "bundles": [{"file": "b.bytes", "assets": [)";
     const std::vector<Case> cases = {
         {"not json", "{", "content.json is not JSON"},
@@ -115,13 +118,18 @@ TEST(ContentBuilderTest, BadSourcesFailTheBuildAndLeaveNoOutput) {
          "is not JSON"},
         {"unknown type", bundle + R"({"name": "x", "type": "video", "source": "ok.txt"}]}]})",
          "unknown asset type"},
+        // x + width overflows an int.
+        {"sprite past the atlas", bundle + atlas, "lies outside",
+         R"({"s": [1, 0, 2147483647, 1]})"},
+        {"sprite beyond an int", bundle + atlas, "whole pixels", R"({"s": [4294967297, 0, 1, 1]})"},
     };
-    for (const auto& [what, contentJson, errorPart] : cases) {
+    for (const auto& [what, contentJson, errorPart, sprites] : cases) {
         SCOPED_TRACE(what);
         test_support::TempDir temp;
         temp.Write("src/content.json", contentJson);
         temp.Write("src/ok.txt", "plain text");
-        temp.Write("src/sprites.json", "{}");
+        temp.Write("src/sprites.json", sprites);
+        temp.Write("src/atlas.png", ReadFile(test_support::ContentSource() / "sprites/common.png"));
         temp.Write("out/server/keep.txt", "an earlier build");
         try {
             content_builder::Build(temp / "src", temp / "out");

@@ -5,6 +5,7 @@
 #include "platform/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "support/content_fixture.h"
+#include "support/nested_json.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -192,6 +193,48 @@ TEST_F(ContentTest, BadBundlesFailWholeWithAClearError) {
               {"p.png", png}}),
          "lies outside"},
     };
+    // Rectangles are checked without overflow, and numbers must fit the rectangle's ints.
+    const std::pair<const char*, const char*> rects[] = {
+        {"[1, 0, 2147483647, 1]", "lies outside"},
+        {"[0, 1, 1, 2147483647]", "lies outside"},
+        {"[2147483647, 0, 2147483647, 1]", "lies outside"},
+        {"[-1, 0, 1, 1]", "lies outside"},
+        {"[0, 0, 0, 1]", "lies outside"},
+        {"[4294967296, 0, 1, 1]", "whole pixels"},
+        {"[0, 0, 4294967297, 1]", "whole pixels"},
+        {"[0, 0, -4294967295, 1]", "whole pixels"},
+        {"[0, 0, 1.5, 1]", "whole pixels"},
+    };
+    for (const auto& [rect, errorPart] : rects) {
+        const std::string sprites = std::string(R"(, "sprites": {"s": )") + rect + "}";
+        cases.push_back(
+            {std::string("sprite ") + rect,
+             MakeBundle(temp, "rect" + std::to_string(cases.size()) + ".bytes",
+                        {{"manifest.json", Manifest("atlas", "p.png", sprites)}, {"p.png", png}}),
+             errorPart});
+    }
+    // Copying, checking or instantiating these would recurse once per level.
+    {
+        const std::string deep = test_support::NestedNode(100000);
+        cases.push_back(
+            {"template nested too deep",
+             MakeBundle(temp, "deeptemplate.bytes",
+                        {{"manifest.json", Manifest("template", "t.json")}, {"t.json", deep}}),
+             "levels deep"});
+        cases.push_back({"scene nested too deep",
+                         MakeBundle(temp, "deepscene.bytes",
+                                    {{"manifest.json", Manifest("scene", "s.json")},
+                                     {"s.json", R"({"name": "broken", "roots": [)" + deep + "]}"}}),
+                         "levels deep"});
+        cases.push_back(
+            {"manifest nested too deep",
+             MakeBundle(temp, "deepmanifest.bytes",
+                        {{"manifest.json",
+                          Manifest("atlas", "p.png",
+                                   R"(, "sprites": )" + test_support::NestedArrays(100000))},
+                         {"p.png", png}}),
+             "levels deep"});
+    }
     // A scene first in the manifest must not stay registered when a later asset fails.
     cases.push_back(
         {"scene then failure",

@@ -3,6 +3,8 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/template.h"
+#include "platform/template/json_depth.h"
+#include "support/nested_json.h"
 
 namespace {
 
@@ -213,6 +215,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadTemplate{"rect field on a plain transform",
                     R"({"name": "A", "transform": {"pivot": [0, 0]}})", "pivot"},
         BadTemplate{"missing name", R"({"children": []})", "name"}));
+
+// The builder walks a template recursively, so a deep one is refused at parse time; real depths
+// still build.
+TEST_F(TemplateTest, TemplatesNestedTooDeepAreRefusedWhenParsed) {
+    // The deepest tree allowed: each generation is an object and its "children" array.
+    const std::size_t deepest = (engine::kMostJsonNesting - 1) / 2;
+    auto allowed = engine::Template::Parse("allowed", test_support::NestedNode(deepest));
+    auto built = engine::Instantiate(*allowed);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->transform().childCount(), 1u);
+    engine::DestroyImmediate(built);
+    EXPECT_THROW(engine::Template::Parse("over", test_support::NestedNode(deepest + 1)),
+                 engine::TemplateError);
+    try {
+        engine::Template::Parse("deep", test_support::NestedNode(100000));
+        ADD_FAILURE() << "parsed";
+    } catch (const engine::TemplateError& error) {
+        EXPECT_NE(std::string(error.what()).find("levels deep"), std::string::npos) << error.what();
+    }
+}
 
 class SceneLoadTest : public TemplateTest {
   protected:

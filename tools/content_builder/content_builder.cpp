@@ -94,12 +94,7 @@ json AddAsset(engine::ZipWriter& bundle, const fs::path& root, const json& item,
             json sprites = ParseJson(ReadSource(root, spritesSource), spritesSource);
             std::map<std::string, engine::PixelRect> rects;
             for (const auto& [sprite, rect] : sprites.items()) {
-                if (!rect.is_array() || rect.size() != 4) {
-                    throw BuildError(spritesSource + ": sprite " + sprite +
-                                     " is not [x, y, width, height]");
-                }
-                rects[sprite] = {rect[0].get<int>(), rect[1].get<int>(), rect[2].get<int>(),
-                                 rect[3].get<int>()};
+                rects[sprite] = engine::ReadPixelRect(rect, spritesSource + ": sprite " + sprite);
             }
             engine::SpriteAtlas::Decode(name, bytes, rects);
             line["sprites"] = std::move(sprites);

@@ -77,6 +77,34 @@ TEST_F(AssetMgrTest, MissingBundlesAreRememberedAsAbsent) {
     EXPECT_TRUE(mgr.m_AssetBundleDic.at("late"));                    // but the bundle loaded now
 }
 
+TEST_F(AssetMgrTest, AnyFailureOfABundleLoadIsLoggedAndRememberedAsAbsent) {
+    const std::vector<std::pair<std::string, std::function<void()>>> failures = {
+        {"bad content", [] { throw engine::ContentError("bad"); }},
+        {"no memory", [] { throw std::bad_alloc(); }},
+        {"a library's error", [] { throw std::runtime_error("decoder"); }},
+        {"not an exception class", [] { throw 42; }},
+    };
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        const auto& [what, fail] = failures[i];
+        SCOPED_TRACE(what);
+        engine::ScopedLogCapture capture;
+        int reads = 0;
+        mgr.m_BundleReader = [&](const std::string&) -> std::unique_ptr<engine::AssetBundle> {
+            ++reads;
+            fail();
+            return nullptr;
+        };
+        const std::string name = "failing" + std::to_string(i);
+        EXPECT_FALSE(AssetMgr::LoadObject("Panel/", name, "prefab"));
+        EXPECT_TRUE(capture.Contains("/DownLoad/AssetBundles/Panel/" + name + ".bytes"));
+        ASSERT_TRUE(mgr.m_AssetBundleDic.contains(name));
+        EXPECT_FALSE(mgr.m_AssetBundleDic.at(name));
+        // The key is remembered: another load under it reads nothing.
+        EXPECT_EQ(AssetMgr::LoadSceneAsyn(name, false, [] { ADD_FAILURE() << "loaded"; }), nullptr);
+        EXPECT_EQ(reads, 1);
+    }
+}
+
 TEST_F(AssetMgrTest, CommonBundlesKeepTheirKeyButReadALowerCaseFile) {
     engine::ZipWriter fonts;
     fonts.Add("manifest.json",
