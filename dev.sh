@@ -2,12 +2,13 @@
 # The project's commands. Run from the repository root.
 #   ./dev.sh test     install what is needed, build, and run every test (default and asan builds)
 #   ./dev.sh build    install what is needed and build the default preset
-#   ./dev.sh bench    build and run the benchmarks, printing their ratios
+#   ./dev.sh bench    build and run every benchmark program, then sum up the verdicts of their bars
 #   ./dev.sh deps     only install the Debian packages
+# JOBS sets the build's parallelism (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")"
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # ccache keys on paths relative to the checkout, so a fresh clone in another folder reuses what an
 # earlier build of the same sources compiled.
@@ -42,6 +43,46 @@ test_preset() {
   ctest --preset "$preset" -j "$jobs"
 }
 
+# Runs every benchmark program, even after one whose bar failed, and ends with each bar's verdict
+# (the lines ending "-> holds" or "-> FAILS") and a non-zero status if a bar failed or a program
+# did not finish.
+run_benchmarks() {
+  local program name output status=0 failed=() verdicts=()
+  output=$(mktemp)
+  for program in build/default/bin/*_bench; do
+    name=$(basename "$program")
+    echo "== $name"
+    local args=()
+    # content_bench times its own fixed rounds and takes no Google Benchmark flags.
+    [ "$name" != content_bench ] && args=(--benchmark_min_time=0.2)
+    local code=0
+    "$program" "${args[@]}" | tee "$output" || code=$?
+    while IFS= read -r line; do
+      verdicts+=("$name: $line")
+    done < <(grep -E -- '-> (holds|FAILS)$' "$output" || true)
+    if [ "$code" -ne 0 ]; then
+      failed+=("$name (status $code)")
+      status=1
+    fi
+  done
+  rm -f "$output"
+  echo
+  echo "== Summary"
+  local line holds=0 fails=0
+  for line in "${verdicts[@]}"; do
+    echo "$line"
+    case "$line" in
+      *'-> holds') holds=$((holds + 1)) ;;
+      *) fails=$((fails + 1)) ;;
+    esac
+  done
+  echo "bars: $holds hold, $fails fail"
+  if [ ${#failed[@]} -gt 0 ]; then
+    echo "programs that failed: ${failed[*]}"
+  fi
+  return $status
+}
+
 case "${1:-}" in
   deps)
     install_deps
@@ -60,10 +101,7 @@ case "${1:-}" in
   bench)
     install_deps
     build_preset default
-    for program in build/default/bin/*_bench; do
-      echo "== $(basename "$program")"
-      "$program" --benchmark_min_time=0.2
-    done
+    run_benchmarks
     ;;
   *)
     sed -n '2,7p' "$0"
