@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -117,8 +118,7 @@ Decoded DecodeWithinLimits(const std::string& name, std::string_view bytes) {
     CheckDeclared(name, info, bytes.size());
     const bool known = info.frames != kUnknownFrames;
     const sf_count_t most = kMaxSamples / info.channels;
-    // One frame past the limit tells a stream of unknown length that is too long.
-    const sf_count_t wanted = known ? info.frames : most + 1;
+    const sf_count_t wanted = known ? info.frames : most;
     const auto channels = static_cast<std::size_t>(info.channels);
     std::vector<float> samples;
     sf_count_t read = 0;
@@ -132,7 +132,9 @@ Decoded DecodeWithinLimits(const std::string& name, std::string_view bytes) {
             break;
         }
     }
-    if (!known && read > most) {
+    // A stream of unknown length that still has a frame past the limit is too long.
+    std::array<float, kMaxChannels> past{};
+    if (!known && read == most && sf_readf_float(sound.get(), past.data(), 1) > 0) {
         throw ContentError("Sound " + name + " holds more than the " + std::to_string(kMaxSamples) +
                            " samples a sound may hold");
     }
