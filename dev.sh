@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The project's commands. Run from the repository root.
-#   ./dev.sh test     install what is needed, build, and run every test (default and asan builds)
+#   ./dev.sh test     install what is needed, build, and run every test (default and asan builds),
+#                     then replay every fuzz target's seed corpus
 #   ./dev.sh build    install what is needed and build the default preset
 #   ./dev.sh bench    build and run every benchmark program, then sum up the verdicts of their bars
+#   ./dev.sh fuzz     build the fuzz targets and run each for FUZZ_SECONDS (default 60) seconds
 #   ./dev.sh deps     only install the Debian packages
 # JOBS sets the build's parallelism (default: every processor).
 set -euo pipefail
@@ -41,6 +43,58 @@ test_preset() {
   local preset=$1
   build_preset "$preset"
   ctest --preset "$preset" -j "$jobs"
+}
+
+# An input that makes a target allocate more than any loader may, or grow past the memory cap, is
+# a finding.
+fuzz_limits=(-rss_limit_mb=2048 -malloc_limit_mb=512)
+fuzz_corpus=build/fuzz/fuzz-corpus
+
+# The fuzz preset builds only the fuzz targets, what they link and their seed corpora.
+build_fuzz_targets() {
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j "$jobs" --target fuzz_targets
+}
+
+# Runs each fuzz target once over every input of its seed corpus; a crash, a leak or a limit hit
+# fails the run.
+replay_fuzz_corpora() {
+  build_fuzz_targets
+  local target name log status=0
+  log=$(mktemp)
+  for target in build/fuzz/bin/*_fuzz; do
+    name=$(basename "$target")
+    if [ -z "$(ls -A "$fuzz_corpus/$name" 2>/dev/null)" ]; then
+      echo "$name: no seed corpus in $fuzz_corpus/$name"
+      status=1
+      continue
+    fi
+    if "$target" "${fuzz_limits[@]}" -runs=0 "$fuzz_corpus/$name" >"$log" 2>&1; then
+      echo "$name: replayed $(ls "$fuzz_corpus/$name" | wc -l) seeds"
+    else
+      tail -n 40 "$log"
+      echo "$name: FAILED on its seed corpus"
+      status=1
+    fi
+  done
+  rm -f "$log"
+  return $status
+}
+
+# Fuzzes every target in turn, from its seeds, keeping what it finds new under build/fuzz/work
+# and what fails under build/fuzz/findings.
+run_fuzzers() {
+  build_fuzz_targets
+  local target name status=0
+  for target in build/fuzz/bin/*_fuzz; do
+    name=$(basename "$target")
+    mkdir -p "build/fuzz/work/$name" "build/fuzz/findings/$name"
+    echo "== $name"
+    "$target" "${fuzz_limits[@]}" -max_total_time="${FUZZ_SECONDS:-60}" \
+      -artifact_prefix="build/fuzz/findings/$name/" "build/fuzz/work/$name" "$fuzz_corpus/$name" \
+      || { echo "$name: FAILED, see build/fuzz/findings/$name"; status=1; }
+  done
+  return $status
 }
 
 # Runs every benchmark program, even after one whose bar failed, and ends with each bar's verdict
@@ -96,7 +150,12 @@ case "${1:-}" in
     status=0
     test_preset default || status=1
     test_preset asan || status=1
+    replay_fuzz_corpora || status=1
     exit $status
+    ;;
+  fuzz)
+    install_deps
+    run_fuzzers
     ;;
   bench)
     install_deps
@@ -104,7 +163,7 @@ case "${1:-}" in
     run_benchmarks
     ;;
   *)
-    sed -n '2,7p' "$0"
+    sed -n '2,9p' "$0"
     exit 2
     ;;
 esac
