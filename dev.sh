@@ -33,33 +33,34 @@ install_deps() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Each step stops at a failure of its own: called after "||", a function runs without set -e, and
+# a failed build must not go on to test what an earlier build left.
 build_preset() {
   local preset=$1
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs"
 }
 
 test_preset() {
   local preset=$1
-  build_preset "$preset"
-  ctest --preset "$preset" -j "$jobs"
+  build_preset "$preset" && ctest --preset "$preset" -j "$jobs"
 }
 
 # An input that makes a target allocate more than any loader may, or grow past the memory cap, is
 # a finding.
 fuzz_limits=(-rss_limit_mb=2048 -malloc_limit_mb=512)
 fuzz_corpus=build/fuzz/fuzz-corpus
+# Known leaks inside the system's decoder libraries, each with the reason it is suppressed.
+fuzz_lsan_options="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # The fuzz preset builds only the fuzz targets, what they link and their seed corpora.
 build_fuzz_targets() {
-  cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz -j "$jobs" --target fuzz_targets
+  cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$jobs" --target fuzz_targets
 }
 
 # Runs each fuzz target once over every input of its seed corpus; a crash, a leak or a limit hit
 # fails the run.
 replay_fuzz_corpora() {
-  build_fuzz_targets
+  build_fuzz_targets || return 1
   local target name log status=0
   log=$(mktemp)
   for target in build/fuzz/bin/*_fuzz; do
@@ -69,7 +70,8 @@ replay_fuzz_corpora() {
       status=1
       continue
     fi
-    if "$target" "${fuzz_limits[@]}" -runs=0 "$fuzz_corpus/$name" >"$log" 2>&1; then
+    if LSAN_OPTIONS=$fuzz_lsan_options "$target" "${fuzz_limits[@]}" -runs=0 "$fuzz_corpus/$name" \
+      >"$log" 2>&1; then
       echo "$name: replayed $(ls "$fuzz_corpus/$name" | wc -l) seeds"
     else
       tail -n 40 "$log"
@@ -84,14 +86,15 @@ replay_fuzz_corpora() {
 # Fuzzes every target in turn, from its seeds, keeping what it finds new under build/fuzz/work
 # and what fails under build/fuzz/findings.
 run_fuzzers() {
-  build_fuzz_targets
+  build_fuzz_targets || return 1
   local target name status=0
   for target in build/fuzz/bin/*_fuzz; do
     name=$(basename "$target")
     mkdir -p "build/fuzz/work/$name" "build/fuzz/findings/$name"
     echo "== $name"
-    "$target" "${fuzz_limits[@]}" -max_total_time="${FUZZ_SECONDS:-60}" \
-      -artifact_prefix="build/fuzz/findings/$name/" "build/fuzz/work/$name" "$fuzz_corpus/$name" \
+    LSAN_OPTIONS=$fuzz_lsan_options "$target" "${fuzz_limits[@]}" \
+      -max_total_time="${FUZZ_SECONDS:-60}" -artifact_prefix="build/fuzz/findings/$name/" \
+      "build/fuzz/work/$name" "$fuzz_corpus/$name" \
       || { echo "$name: FAILED, see build/fuzz/findings/$name"; status=1; }
   done
   return $status

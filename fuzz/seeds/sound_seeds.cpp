@@ -137,6 +137,11 @@ std::vector<Seed> SoundSeeds() {
     const int subtypes = Count(SFC_GET_FORMAT_SUBTYPE_COUNT);
     for (int m = 0; m < majors; ++m) {
         const SF_FORMAT_INFO major = FormatInfo(SFC_GET_FORMAT_MAJOR, m);
+        if (major.format == SF_FORMAT_SD2) {
+            // Its header lives in a resource fork that libsndfile writes as the file "._" in the
+            // working folder, beside whatever is written in memory; the sound alone is no SD2.
+            continue;
+        }
         for (int s = 0; s < subtypes; ++s) {
             const SF_FORMAT_INFO subtype = FormatInfo(SFC_GET_FORMAT_SUBTYPE, s);
             for (const int channels : {1, 2}) {
