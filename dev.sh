@@ -46,8 +46,8 @@ test_preset() {
 }
 
 # An input that makes a target allocate more than any loader may, or grow past the memory cap, is
-# a finding.
-fuzz_limits=(-rss_limit_mb=2048 -malloc_limit_mb=512)
+# a finding: the largest block a loader allows is 256 MB (a sound's samples, an atlas's pixels).
+fuzz_limits=(-rss_limit_mb=2048 -malloc_limit_mb=384)
 fuzz_corpus=build/fuzz/fuzz-corpus
 # Known leaks inside the system's decoder libraries, each with the reason it is suppressed.
 fuzz_lsan_options="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
