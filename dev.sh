@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The project's commands. Run from the repository root.
-#   ./dev.sh test     install what is needed, build, and run every test (default and asan builds)
+#   ./dev.sh test     install what is needed, build, and run every test (default and asan builds),
+#                     then replay every fuzz target's seed corpus
 #   ./dev.sh build    install what is needed and build the default preset
-#   ./dev.sh bench    build and run the benchmarks, printing their ratios
+#   ./dev.sh bench    build and run every benchmark program, then sum up the verdicts of their bars
+#   ./dev.sh fuzz     build the fuzz targets and run each for FUZZ_SECONDS (default 60) seconds
 #   ./dev.sh deps     only install the Debian packages
+# JOBS sets the build's parallelism (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")"
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # ccache keys on paths relative to the checkout, so a fresh clone in another folder reuses what an
 # earlier build of the same sources compiled.
@@ -30,16 +33,111 @@ install_deps() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Each step stops at a failure of its own: called after "||", a function runs without set -e, and
+# a failed build must not go on to test what an earlier build left.
 build_preset() {
   local preset=$1
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs"
 }
 
 test_preset() {
   local preset=$1
-  build_preset "$preset"
-  ctest --preset "$preset" -j "$jobs"
+  build_preset "$preset" && ctest --preset "$preset" -j "$jobs"
+}
+
+# An input that makes a target allocate more than any loader may, or grow past the memory cap, is
+# a finding: the largest block a loader allows is 256 MB (a sound's samples, an atlas's pixels).
+fuzz_limits=(-rss_limit_mb=2048 -malloc_limit_mb=384)
+fuzz_corpus=build/fuzz/fuzz-corpus
+# Known leaks inside the system's decoder libraries, each with the reason it is suppressed.
+fuzz_lsan_options="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+# The fuzz preset builds only the fuzz targets, what they link and their seed corpora.
+build_fuzz_targets() {
+  cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$jobs" --target fuzz_targets
+}
+
+# Runs each fuzz target once over every input of its seed corpus; a crash, a leak or a limit hit
+# fails the run.
+replay_fuzz_corpora() {
+  build_fuzz_targets || return 1
+  local target name log status=0
+  log=$(mktemp)
+  for target in build/fuzz/bin/*_fuzz; do
+    name=$(basename "$target")
+    if [ -z "$(ls -A "$fuzz_corpus/$name" 2>/dev/null)" ]; then
+      echo "$name: no seed corpus in $fuzz_corpus/$name"
+      status=1
+      continue
+    fi
+    if LSAN_OPTIONS=$fuzz_lsan_options "$target" "${fuzz_limits[@]}" -runs=0 "$fuzz_corpus/$name" \
+      >"$log" 2>&1; then
+      echo "$name: replayed $(ls "$fuzz_corpus/$name" | wc -l) seeds"
+    else
+      tail -n 40 "$log"
+      echo "$name: FAILED on its seed corpus"
+      status=1
+    fi
+  done
+  rm -f "$log"
+  return $status
+}
+
+# Fuzzes every target in turn, from its seeds, keeping what it finds new under build/fuzz/work
+# and what fails under build/fuzz/findings.
+run_fuzzers() {
+  build_fuzz_targets || return 1
+  local target name status=0
+  for target in build/fuzz/bin/*_fuzz; do
+    name=$(basename "$target")
+    mkdir -p "build/fuzz/work/$name" "build/fuzz/findings/$name"
+    echo "== $name"
+    LSAN_OPTIONS=$fuzz_lsan_options "$target" "${fuzz_limits[@]}" \
+      -max_total_time="${FUZZ_SECONDS:-60}" -artifact_prefix="build/fuzz/findings/$name/" \
+      "build/fuzz/work/$name" "$fuzz_corpus/$name" \
+      || { echo "$name: FAILED, see build/fuzz/findings/$name"; status=1; }
+  done
+  return $status
+}
+
+# Runs every benchmark program, even after one whose bar failed, and ends with each bar's verdict
+# (the lines ending "-> holds" or "-> FAILS") and a non-zero status if a bar failed or a program
+# did not finish.
+run_benchmarks() {
+  local program name output status=0 failed=() verdicts=()
+  output=$(mktemp)
+  for program in build/default/bin/*_bench; do
+    name=$(basename "$program")
+    echo "== $name"
+    local args=()
+    # content_bench times its own fixed rounds and takes no Google Benchmark flags.
+    [ "$name" != content_bench ] && args=(--benchmark_min_time=0.2)
+    local code=0
+    "$program" "${args[@]}" | tee "$output" || code=$?
+    while IFS= read -r line; do
+      verdicts+=("$name: $line")
+    done < <(grep -E -- '-> (holds|FAILS)$' "$output" || true)
+    if [ "$code" -ne 0 ]; then
+      failed+=("$name (status $code)")
+      status=1
+    fi
+  done
+  rm -f "$output"
+  echo
+  echo "== Summary"
+  local line holds=0 fails=0
+  for line in "${verdicts[@]}"; do
+    echo "$line"
+    case "$line" in
+      *'-> holds') holds=$((holds + 1)) ;;
+      *) fails=$((fails + 1)) ;;
+    esac
+  done
+  echo "bars: $holds hold, $fails fail"
+  if [ ${#failed[@]} -gt 0 ]; then
+    echo "programs that failed: ${failed[*]}"
+  fi
+  return $status
 }
 
 case "${1:-}" in
@@ -55,18 +153,20 @@ case "${1:-}" in
     status=0
     test_preset default || status=1
     test_preset asan || status=1
+    replay_fuzz_corpora || status=1
     exit $status
+    ;;
+  fuzz)
+    install_deps
+    run_fuzzers
     ;;
   bench)
     install_deps
     build_preset default
-    for program in build/default/bin/*_bench; do
-      echo "== $(basename "$program")"
-      "$program" --benchmark_min_time=0.2
-    done
+    run_benchmarks
     ;;
   *)
-    sed -n '2,7p' "$0"
+    sed -n '2,9p' "$0"
     exit 2
     ;;
 esac

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "bar_verdicts.h"
 #include "framework/core/CommonDispatcher.h"
 
 namespace {
@@ -150,11 +151,14 @@ int main(int argc, char** argv) {
         fmt::print("{:3} handlers     {:8.2f} {:7.2f} {:9.2f} {:12.2f} {:13.2f}\n", count, bus,
                    sigc, signals2, bus / sigc, bus / signals2);
     }
+    BarVerdicts verdicts;
+    const char* bar = "bar (bus no slower than the faster peer)";
     if (compared == 0) {
-        fmt::print("nothing compared: run all three for a handler count\n");
-        return 1;
+        verdicts.NotMeasured(bar, "nothing compared: run all three for a handler count");
+    } else {
+        fmt::print("{}", bar);
+        verdicts.Print(holds);
     }
-    fmt::print("bar (bus no slower than the faster peer): {}\n", holds ? "holds" : "FAILS");
     benchmark::Shutdown();
-    return holds ? 0 : 1;
+    return verdicts.status();
 }

@@ -181,23 +181,25 @@ BENCHMARK(BM_ReadTableFile)
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunBenchmarksWithRatios(argc, argv, [](const RatioReporter& reporter) {
-        PrintRatio(reporter, "StrUtil.Format vs. fmt::format of the same pattern",
-                   "BM_StrUtilFormat", "BM_FmtFormat", nullptr);
-        PrintRatio(reporter,
-                   "GetFormatCoin (exact decimal) vs. the double short form with fmt, per amount",
-                   "BM_GetFormatCoin", "BM_DoubleShortForm", nullptr);
-        PrintRatio(reporter,
-                   "Loading a table of 10,000 sections vs. reading its file raw, per section",
-                   "BM_LoadTable/10000", "BM_ReadTableFile/10000", nullptr);
-        PrintRatio(reporter, "Loading vs. reading raw, 1,000 sections", "BM_LoadTable/1000",
-                   "BM_ReadTableFile/1000", nullptr);
-        PrintRatio(reporter, "Loading vs. reading raw, 100,000 sections", "BM_LoadTable/100000",
-                   "BM_ReadTableFile/100000", nullptr);
-        // Linear growth: the time per section stays flat from 1,000 to 100,000 sections.
-        PrintRatio(reporter, "Table load per section, 10,000 vs. 1,000 sections",
-                   "BM_LoadTable/10000", "BM_LoadTable/1000", nullptr);
-        PrintRatio(reporter, "Table load per section, 100,000 vs. 1,000 sections",
-                   "BM_LoadTable/100000", "BM_LoadTable/1000", nullptr);
-    });
+    return RunBenchmarksWithRatios(
+        argc, argv, [](const RatioReporter& reporter, BarVerdicts& verdicts) {
+            PrintRatio(reporter, verdicts, "StrUtil.Format vs. fmt::format of the same pattern",
+                       "BM_StrUtilFormat", "BM_FmtFormat", nullptr);
+            PrintRatio(
+                reporter, verdicts,
+                "GetFormatCoin (exact decimal) vs. the double short form with fmt, per amount",
+                "BM_GetFormatCoin", "BM_DoubleShortForm", nullptr);
+            PrintRatio(reporter, verdicts,
+                       "Loading a table of 10,000 sections vs. reading its file raw, per section",
+                       "BM_LoadTable/10000", "BM_ReadTableFile/10000", nullptr);
+            PrintRatio(reporter, verdicts, "Loading vs. reading raw, 1,000 sections",
+                       "BM_LoadTable/1000", "BM_ReadTableFile/1000", nullptr);
+            PrintRatio(reporter, verdicts, "Loading vs. reading raw, 100,000 sections",
+                       "BM_LoadTable/100000", "BM_ReadTableFile/100000", nullptr);
+            // Linear growth: the time per section stays flat from 1,000 to 100,000 sections.
+            PrintRatio(reporter, verdicts, "Table load per section, 10,000 vs. 1,000 sections",
+                       "BM_LoadTable/10000", "BM_LoadTable/1000", nullptr);
+            PrintRatio(reporter, verdicts, "Table load per section, 100,000 vs. 1,000 sections",
+                       "BM_LoadTable/100000", "BM_LoadTable/1000", nullptr);
+        });
 }

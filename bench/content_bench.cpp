@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bar_verdicts.h"
 #include "platform/content.h"
 #include "platform/engine.h"
 #include "platform/http.h"
@@ -31,6 +32,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const char* kWebBar = "64 MB from nginx, web request against curl";
+constexpr const char* kMemoryBar = "peak memory growth during the 64 MB request";
 
 double Seconds(const std::function<void()>& work) {
     auto start = std::chrono::steady_clock::now();
@@ -109,16 +113,19 @@ std::string Wav(std::size_t frames) {
     return wav + data;
 }
 
-void Report(const char* what, double subject, double peer, double bar) {
-    const double ratio = subject / peer;
-    std::printf("%s: %.1f ms against %.1f ms, ratio %.2f", what, subject * 1e3, peer * 1e3, ratio);
-    if (bar > 0) {
-        std::printf(" (bar %.2f: %s)", bar, ratio <= bar ? "met" : "NOT MET");
-    }
-    std::printf("\n");
+void Report(const char* what, double subject, double peer) {
+    std::printf("%s: %.1f ms against %.1f ms, ratio %.2f\n", what, subject * 1e3, peer * 1e3,
+                subject / peer);
 }
 
-void BundleAgainstRawRead(const fs::path& folder) {
+void Report(BarVerdicts& verdicts, const char* what, double subject, double peer, double bar) {
+    const double ratio = subject / peer;
+    std::printf("%s: %.1f ms against %.1f ms, ratio %.2f (bar: at most %.2f)", what, subject * 1e3,
+                peer * 1e3, ratio, bar);
+    verdicts.Print(ratio <= bar);
+}
+
+void BundleAgainstRawRead(BarVerdicts& verdicts, const fs::path& folder) {
     engine::ZipWriter writer;
     nlohmann::json manifest = {{"assets", nlohmann::json::array()}};
     auto add = [&](const std::string& name, const std::string& type, const std::string& entry,
@@ -155,7 +162,7 @@ void BundleAgainstRawRead(const fs::path& folder) {
         [&] { read += ReadRaw(bundle).size(); });
     std::printf("bundle of %.1f MB, %zu assets\n", double(fs::file_size(bundle)) / (1 << 20),
                 taken / (kRuns + 1));
-    Report("16 MB bundle load and take all, against a raw read", load, raw, 1.3);
+    Report(verdicts, "16 MB bundle load and take all, against a raw read", load, raw, 1.3);
 }
 
 int FreePort() {
@@ -237,7 +244,7 @@ void Drive(engine::Engine& engine, const engine::WebRequest& request) {
     }
 }
 
-void WebAgainstCurl(const fs::path& folder) {
+void WebAgainstCurl(BarVerdicts& verdicts, const fs::path& folder) {
     const fs::path www = folder / "www";
     WriteFile(www / "big.bin", Pattern(64u << 20, 5));
     for (int i = 0; i < 2000; ++i) {
@@ -257,7 +264,9 @@ void WebAgainstCurl(const fs::path& folder) {
     probe->SaveTo(folder / "ours.bin");
     const long peak = StatusKilobytes("VmHWM:");
     if (!probe->succeeded() || fs::file_size(folder / "ours.bin") != (64u << 20)) {
-        std::printf("64 MB request failed: %s\n", probe->error().c_str());
+        const std::string why = "the 64 MB request failed: " + probe->error();
+        verdicts.NotMeasured(kWebBar, why.c_str());
+        verdicts.NotMeasured(kMemoryBar, why.c_str());
         return;
     }
     probe.reset();
@@ -272,9 +281,9 @@ void WebAgainstCurl(const fs::path& folder) {
             request->SaveTo(folder / "ours.bin");
         },
         [&] { (void)std::system(curl.c_str()); });
-    Report("64 MB from nginx, web request against curl", ours, theirs, 1.3);
-    std::printf("peak memory growth during the 64 MB request: %.1f MB (bar 16 MB: %s)\n",
-                double(peak - before) / 1024, peak - before < 16 * 1024 ? "met" : "NOT MET");
+    Report(verdicts, kWebBar, ours, theirs, 1.3);
+    std::printf("%s: %.1f MB (bar: under 16 MB)", kMemoryBar, double(peak - before) / 1024);
+    verdicts.Print(peak - before < 16 * 1024);
 
     std::ofstream list(folder / "list.txt");
     for (int i = 0; i < 2000; ++i) {
@@ -297,22 +306,36 @@ void WebAgainstCurl(const fs::path& folder) {
         },
         [&] { (void)std::system(curlList.c_str()); });
     Report("2,000 files of 16 KB one after another, web requests against curl -K", sequential,
-           batch, 0);
+           batch);
 }
 
 }  // namespace
 
-// With an argument ("bundle" or "web") runs only that part.
+// Arguments name the parts to run ("bundle", "web"); none runs both.
 int main(int argc, char** argv) {
-    const std::string only = argc > 1 ? argv[1] : "";
+    bool bundle = argc == 1;
+    bool web = argc == 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string part = argv[i];
+        if (part == "bundle") {
+            bundle = true;
+        } else if (part == "web") {
+            web = true;
+        } else {
+            std::fprintf(stderr, "content_bench: unknown part \"%s\"\nusage: %s [bundle] [web]\n",
+                         argv[i], argv[0]);
+            return 2;
+        }
+    }
     char pattern[] = "/tmp/content-bench-XXXXXX";
     const fs::path folder = ::mkdtemp(pattern);
-    if (only.empty() || only == "bundle") {
-        BundleAgainstRawRead(folder);
+    BarVerdicts verdicts;
+    if (bundle) {
+        BundleAgainstRawRead(verdicts, folder);
     }
-    if (only.empty() || only == "web") {
-        WebAgainstCurl(folder);
+    if (web) {
+        WebAgainstCurl(verdicts, folder);
     }
     fs::remove_all(folder);
-    return 0;
+    return verdicts.status();
 }

@@ -137,11 +137,12 @@ BENCHMARK(BM_BareCoroutineResume)->Apply(Repeated);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunBenchmarksWithRatios(argc, argv, [](const RatioReporter& reporter) {
-        const double frameBar = 5;
-        PrintRatio(reporter, "Frame cost per behaviour vs. a virtual call",
-                   "BM_FrameOverEmptyBehaviours", "BM_VirtualCallLoop", &frameBar);
-        PrintRatio(reporter, "Routine resume vs. a bare coroutine resume", "BM_RoutineResume",
-                   "BM_BareCoroutineResume", nullptr);
-    });
+    return RunBenchmarksWithRatios(
+        argc, argv, [](const RatioReporter& reporter, BarVerdicts& verdicts) {
+            const double frameBar = 5;
+            PrintRatio(reporter, verdicts, "Frame cost per behaviour vs. a virtual call",
+                       "BM_FrameOverEmptyBehaviours", "BM_VirtualCallLoop", &frameBar);
+            PrintRatio(reporter, verdicts, "Routine resume vs. a bare coroutine resume",
+                       "BM_RoutineResume", "BM_BareCoroutineResume", nullptr);
+        });
 }

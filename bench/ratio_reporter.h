@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bar_verdicts.h"
+
 namespace {
 
 // Other work on the machine comes and goes between benchmarks; the median of a few runs of each
@@ -50,23 +52,32 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::map<std::string, double> nsPerItem_;
 };
 
-inline void PrintRatio(const RatioReporter& reporter, const char* what, const char* subject,
-                       const char* peer, const double* bar) {
+// Prints the subject's time against the peer's and, with a bar, whether their ratio stays within
+// it.
+inline void PrintRatio(const RatioReporter& reporter, BarVerdicts& verdicts, const char* what,
+                       const char* subject, const char* peer, const double* bar) {
     const double* subjectNs = reporter.Find(subject);
     const double* peerNs = reporter.Find(peer);
     if (subjectNs == nullptr || peerNs == nullptr) {
-        std::printf("%s: not measured in this run\n", what);
+        if (bar != nullptr) {
+            verdicts.NotMeasured(what, "not measured in this run");
+        } else {
+            std::printf("%s: not measured in this run\n", what);
+        }
         return;
     }
     const double ratio = *subjectNs / *peerNs;
     std::printf("%s: %.2f ns against %.2f ns, ratio %.2f", what, *subjectNs, *peerNs, ratio);
-    if (bar != nullptr) {
-        std::printf(" (bar: at most %.0f) -> %s", *bar, ratio <= *bar ? "holds" : "FAILS");
+    if (bar == nullptr) {
+        std::printf("\n");
+        return;
     }
-    std::printf("\n");
+    std::printf(" (bar: at most %.2f)", *bar);
+    verdicts.Print(ratio <= *bar);
 }
 
-// Runs the benchmarks the command line selects, then hands the reporter to printRatios.
+// Runs the benchmarks the command line selects, then hands the reporter and the verdicts to
+// printRatios. The status is 1 when a bar failed.
 template <class PrintRatios>
 int RunBenchmarksWithRatios(int argc, char** argv, PrintRatios printRatios) {
     benchmark::Initialize(&argc, argv);
@@ -77,8 +88,9 @@ int RunBenchmarksWithRatios(int argc, char** argv, PrintRatios printRatios) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("\n");
-    printRatios(reporter);
-    return 0;
+    BarVerdicts verdicts;
+    printRatios(reporter, verdicts);
+    return verdicts.status();
 }
 
 }  // namespace

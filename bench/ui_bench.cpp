@@ -129,13 +129,16 @@ BENCHMARK(BM_FrameBufferFillAndCopy)->Apply(Repeated)->Unit(benchmark::kMillisec
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunBenchmarksWithRatios(argc, argv, [](const RatioReporter& reporter) {
-        PrintRatio(reporter, "Layout of a screen with new text vs. a frame-buffer fill and copy",
-                   "BM_UiLayoutNewText", "BM_FrameBufferFillAndCopy", nullptr);
-        PrintRatio(reporter, "Drawing a 1080 x 1920 screen vs. a frame-buffer fill and copy",
-                   "BM_UiRender", "BM_FrameBufferFillAndCopy", nullptr);
-        PrintRatio(reporter,
-                   "Whole frame (new text, layout, drawing) vs. a frame-buffer fill and copy",
-                   "BM_UiFrameWithNewTextAndDrawing", "BM_FrameBufferFillAndCopy", nullptr);
-    });
+    return RunBenchmarksWithRatios(
+        argc, argv, [](const RatioReporter& reporter, BarVerdicts& verdicts) {
+            PrintRatio(reporter, verdicts,
+                       "Layout of a screen with new text vs. a frame-buffer fill and copy",
+                       "BM_UiLayoutNewText", "BM_FrameBufferFillAndCopy", nullptr);
+            PrintRatio(reporter, verdicts,
+                       "Drawing a 1080 x 1920 screen vs. a frame-buffer fill and copy",
+                       "BM_UiRender", "BM_FrameBufferFillAndCopy", nullptr);
+            PrintRatio(reporter, verdicts,
+                       "Whole frame (new text, layout, drawing) vs. a frame-buffer fill and copy",
+                       "BM_UiFrameWithNewTextAndDrawing", "BM_FrameBufferFillAndCopy", nullptr);
+        });
 }

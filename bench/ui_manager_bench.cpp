@@ -153,11 +153,13 @@ BENCHMARK(BM_FrameWithThePanelOpen)->Apply(Repeated)->Unit(benchmark::kMicroseco
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunBenchmarksWithRatios(argc, argv, [](const RatioReporter& reporter) {
-        PrintRatio(reporter, "Showing a panel for the first time vs. reopening a closed one",
-                   "BM_ShowPanelFirstTime", "BM_ShowReusedPanel", nullptr);
-        PrintRatio(reporter,
-                   "Reopening a closed panel and its frame vs. a frame with the panel open",
-                   "BM_ShowReusedPanel", "BM_FrameWithThePanelOpen", nullptr);
-    });
+    return RunBenchmarksWithRatios(
+        argc, argv, [](const RatioReporter& reporter, BarVerdicts& verdicts) {
+            PrintRatio(reporter, verdicts,
+                       "Showing a panel for the first time vs. reopening a closed one",
+                       "BM_ShowPanelFirstTime", "BM_ShowReusedPanel", nullptr);
+            PrintRatio(reporter, verdicts,
+                       "Reopening a closed panel and its frame vs. a frame with the panel open",
+                       "BM_ShowReusedPanel", "BM_FrameWithThePanelOpen", nullptr);
+        });
 }

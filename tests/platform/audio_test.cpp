@@ -56,6 +56,7 @@ TEST(AudioClipTest, DecodesSoundFilesFromBytesAndFromFiles) {
         {"mono.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 11025},
         {"stereo.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, 44100},
         {"stereo.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000, 24000},
+        {"long.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 8000, 200001},  // decoded in chunks
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -74,6 +75,9 @@ TEST(AudioClipTest, DecodesSoundFilesFromBytesAndFromFiles) {
         // A quarter period in, the sine is at its peak (lossy formats come close).
         const auto peak = static_cast<std::size_t>(c.rate / 440 / 4 * c.channels);
         EXPECT_NEAR(fromFile->data()[peak], 0.5f, 0.05f);
+        const double end = static_cast<double>(c.frames - 1) / c.rate;
+        EXPECT_NEAR(fromFile->data()[static_cast<std::size_t>((c.frames - 1) * c.channels)],
+                    0.5 * std::sin(2 * std::numbers::pi * 440 * end), 0.05);
     }
 }
 
@@ -94,6 +98,54 @@ TEST(AudioClipTest, BytesThatAreNotASoundAreAnErrorNamingTheClip) {
         }
     }
     EXPECT_THROW(AudioClip::Load(temp / "missing.wav"), engine::ContentError);
+}
+
+// A FLAC file that is nothing but its 42-byte header: STREAMINFO declaring frames of 16-bit
+// sound at 44.1 kHz.
+std::string FlacHeader(int channels, std::uint64_t frames) {
+    std::string bytes = "fLaC";
+    bytes += std::string("\x80\x00\x00\x22", 4);  // last block, STREAMINFO, 34 bytes
+    bytes += std::string("\x10\x00\x10\x00", 4);  // block sizes 4096
+    bytes += std::string(6, '\0');                // frame sizes unknown
+    const std::uint64_t packed = (std::uint64_t{44100} << 44) |
+                                 (std::uint64_t(channels - 1) << 41) | (std::uint64_t{15} << 36) |
+                                 frames;
+    for (int shift = 56; shift >= 0; shift -= 8) {
+        bytes.push_back(static_cast<char>(packed >> shift));
+    }
+    return bytes + std::string(16, '\0');  // no MD5
+}
+
+TEST(AudioClipTest, DeclaredSizesBeyondLimitsOrTheBytesAreErrorsBeforeAnyAllocation) {
+    test_support::TempDir temp;
+    // 200 channels, each frame backed by its bytes.
+    WriteSine(temp / "wide.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 200, 8000, 16);
+    const struct {
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {FlacHeader(2, (std::uint64_t{1} << 36) - 1),
+         "Sound huge declares 68719476735 frames of 2 channels, more than the 67108864 samples "
+         "a sound may hold"},
+        {FlacHeader(2, std::uint64_t{1} << 26),
+         "Sound huge declares 67108864 frames of 2 channels, more than the 67108864 samples a "
+         "sound may hold"},
+        {FlacHeader(1, std::uint64_t{1} << 22),
+         "Sound huge declares 4194304 frames, more than its 42 bytes can hold"},
+        {test_support::ReadFile(temp / "wide.wav"),
+         "Sound huge has 200 channels, more than the 8 a sound may have"},
+        // Within every limit but not backed by data: decoding finds it short.
+        {FlacHeader(1, std::uint64_t{1} << 20), "Sound huge is truncated: 0 of 1048576 frames"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        try {
+            AudioClip::Decode("huge", c.bytes);
+            ADD_FAILURE() << "decoded";
+        } catch (const engine::ContentError& error) {
+            EXPECT_STREQ(error.what(), c.says);
+        }
+    }
 }
 
 class AudioTest : public ::testing::Test {

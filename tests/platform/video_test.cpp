@@ -1,6 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -124,22 +132,64 @@ TEST_F(VideoTest, PlaysOnceItIsPreparedAndReportsTheEndOfTheVideo) {
     EXPECT_TRUE(loop->isPlaying());
 }
 
+// A second of silence in a container libsndfile writes.
+void WriteTone(const std::filesystem::path& path, int format) {
+    SF_INFO info{0, 8000, 1, format, 0, 0};
+    SNDFILE* sound = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(sound, nullptr);
+    const std::vector<float> silence(8000, 0.0f);
+    sf_writef_float(sound, silence.data(), 8000);
+    sf_close(sound);
+}
+
+// A Matroska file whose one video stream holds a single frame of no duration.
+void WriteEmptyVideo(const std::filesystem::path& path) {
+    AVFormatContext* output = nullptr;
+    ASSERT_GE(avformat_alloc_output_context2(&output, nullptr, "matroska", path.c_str()), 0);
+    AVStream* stream = avformat_new_stream(output, nullptr);
+    ASSERT_NE(stream, nullptr);
+    stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    stream->codecpar->codec_id = AV_CODEC_ID_FFV1;
+    stream->codecpar->width = 32;
+    stream->codecpar->height = 32;
+    stream->time_base = AVRational{1, 10};
+    ASSERT_GE(avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE), 0);
+    EXPECT_GE(avformat_write_header(output, nullptr), 0);
+    AVPacket* frame = av_packet_alloc();
+    EXPECT_GE(av_new_packet(frame, 64), 0);
+    std::memset(frame->data, 0, 64);
+    frame->pts = frame->dts = 0;
+    frame->flags |= AV_PKT_FLAG_KEY;
+    EXPECT_GE(av_write_frame(output, frame), 0);
+    av_packet_free(&frame);
+    EXPECT_GE(av_write_trailer(output), 0);
+    avio_closep(&output->pb);
+    avformat_free_context(output);
+}
+
 TEST_F(VideoTest, ASourceThatIsNotAVideoReportsAnError) {
-    {
-        SF_INFO info{0, 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0, 0};
-        SNDFILE* sound = sf_open((temp / "tone.wav").c_str(), SFM_WRITE, &info);
-        ASSERT_NE(sound, nullptr);
-        const std::vector<float> silence(800, 0.0f);
-        sf_writef_float(sound, silence.data(), 800);
-        sf_close(sound);
-    }
+    WriteTone(temp / "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    WriteTone(temp / "tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    WriteEmptyVideo(temp / "empty.mkv");
+    std::filesystem::copy_file(kVideo, temp / "named.mp4");
     const std::string package = PackageAddress();
     const struct {
         std::string url;
         const char* says;
     } cases[] = {
         {temp.Write("notes.mp4", "just some text").string(), "not a video: "},
-        {(temp / "tone.wav").string(), "not a video: it has no video stream"},
+        {(temp / "tone.wav").string(), "not a video: "},
+        {(temp / "tone.ogg").string(), "not a video: it has no video stream"},
+        {(temp / "empty.mkv").string(), "not a video: it has no duration"},
+        {(test_paths::SourceDir() / "tests/fixtures/content/sprites/common.png").string(),
+         "not a video: "},
+        // Playlists name other files, here a real video: nothing a file names is followed.
+        {temp.Write("list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.9,\n" +
+                                     kVideo.string() + "\n#EXT-X-ENDLIST\n")
+             .string(),
+         "not a video: "},
+        {temp.Write("list.mp4", "ffconcat version 1.0\nfile 'named.mp4'\n").string(),
+         "not a video: "},
         {(temp / "gone.mp4").string(), "cannot be opened: "},
         {package.substr(0, package.rfind('/')) + "/gone.mp4", "cannot be read: "},
     };
@@ -156,6 +206,24 @@ TEST_F(VideoTest, ASourceThatIsNotAVideoReportsAnError) {
         EXPECT_TRUE(log.Contains("VideoPlayer cannot play " + c.url + ": " + reports.errors[0]));
         engine::DestroyImmediate(player->gameObject());
     }
+}
+
+TEST_F(VideoTest, AFifoIsRefusedWithoutBlockingTheProbe) {
+    const std::filesystem::path fifo = temp / "pipe.mp4";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Reports reports;
+    auto player = Player(reports, fifo.string());
+    player->Play();
+    const bool reported = StepUntil([&] { return !reports.errors.empty(); });
+    if (!reported) {  // a probe blocked on the FIFO: a writer that comes and goes releases it
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            ::close(writer);
+        }
+    }
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(reports.errors.front(), "cannot be opened: not a regular file");
+    EXPECT_FALSE(player->isPrepared());
 }
 
 TEST_F(VideoTest, ANewSourceReplacesAProbeStillRunning) {
