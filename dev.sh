@@ -40,9 +40,30 @@ build_preset() {
   cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs"
 }
 
+# Counts of what ran, for the closing line of "./dev.sh test".
+passed=0
+failed=0
+
+# A preset that does not build counts as one failure; otherwise CTest's own counts are added.
 test_preset() {
-  local preset=$1
-  build_preset "$preset" && ctest --preset "$preset" -j "$jobs"
+  local preset=$1 log summary total bad
+  build_preset "$preset" || { failed=$((failed + 1)); return 1; }
+  log=$(mktemp)
+  ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
+  local status=${PIPESTATUS[0]}
+  summary=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+  rm -f "$log"
+  if [ -z "$summary" ]; then
+    failed=$((failed + 1))
+    return 1
+  fi
+  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+  bad=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$summary")
+  passed=$((passed + total - bad))
+  failed=$((failed + bad))
+  [ "$status" -eq 0 ] && [ "$bad" -eq 0 ] && return 0
+  [ "$bad" -eq 0 ] && failed=$((failed + 1))
+  return 1
 }
 
 # An input that makes a target allocate more than any loader may, or grow past the memory cap, is
@@ -52,6 +73,14 @@ fuzz_corpus=build/fuzz/fuzz-corpus
 # Known leaks inside the system's decoder libraries, each with the reason it is suppressed.
 fuzz_lsan_options="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
+# The fuzz targets are the fuzz/*_fuzz.cpp sources; a binary left by a removed source is not one.
+fuzz_targets() {
+  local source
+  for source in fuzz/*_fuzz.cpp; do
+    echo "build/fuzz/bin/$(basename "$source" .cpp)"
+  done
+}
+
 # The fuzz preset builds only the fuzz targets, what they link and their seed corpora.
 build_fuzz_targets() {
   cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$jobs" --target fuzz_targets
@@ -60,22 +89,25 @@ build_fuzz_targets() {
 # Runs each fuzz target once over every input of its seed corpus; a crash, a leak or a limit hit
 # fails the run.
 replay_fuzz_corpora() {
-  build_fuzz_targets || return 1
+  build_fuzz_targets || { failed=$((failed + 1)); return 1; }
   local target name log status=0
   log=$(mktemp)
-  for target in build/fuzz/bin/*_fuzz; do
+  for target in $(fuzz_targets); do
     name=$(basename "$target")
     if [ -z "$(ls -A "$fuzz_corpus/$name" 2>/dev/null)" ]; then
       echo "$name: no seed corpus in $fuzz_corpus/$name"
+      failed=$((failed + 1))
       status=1
       continue
     fi
     if LSAN_OPTIONS=$fuzz_lsan_options "$target" "${fuzz_limits[@]}" -runs=0 "$fuzz_corpus/$name" \
       >"$log" 2>&1; then
       echo "$name: replayed $(ls "$fuzz_corpus/$name" | wc -l) seeds"
+      passed=$((passed + 1))
     else
       tail -n 40 "$log"
       echo "$name: FAILED on its seed corpus"
+      failed=$((failed + 1))
       status=1
     fi
   done
@@ -88,7 +120,7 @@ replay_fuzz_corpora() {
 run_fuzzers() {
   build_fuzz_targets || return 1
   local target name status=0
-  for target in build/fuzz/bin/*_fuzz; do
+  for target in $(fuzz_targets); do
     name=$(basename "$target")
     mkdir -p "build/fuzz/work/$name" "build/fuzz/findings/$name"
     echo "== $name"
@@ -154,6 +186,9 @@ case "${1:-}" in
     test_preset default || status=1
     test_preset asan || status=1
     replay_fuzz_corpora || status=1
+    # Tests of both builds and one replay per fuzz target.
+    echo "$passed passed, $failed failed"
+    [ "$failed" -eq 0 ] || status=1
     exit $status
     ;;
   fuzz)

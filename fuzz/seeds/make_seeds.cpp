@@ -118,8 +118,9 @@ std::map<std::string, std::vector<Seed>> AllSeeds(const fs::path& source, const 
     seeds["bundle_fuzz"].push_back(SoundBundle(sounds, scratch));
     seeds["data_table_fuzz"] = {
         {"LocalLanguage.txt", ReadFile(source / "tests/fixtures/content/datas/LocalLanguage.txt")}};
-    seeds["security_settings_fuzz"] = {
-        {"security.json", ReadFile(source / "game/settings/security.json")}};
+    seeds["framework_settings_fuzz"] = {
+        {"sample.json", ReadFile(source / "game/settings/frameworksettings.json")},
+        {"loopback.json", ReadFile(source / "tests/fixtures/content/frameworksettings.json")}};
     engine::DeviceProfile desktop;
     desktop.platform = engine::PlatformKind::WindowsEditor;
     desktop.screenWidth = 1920;

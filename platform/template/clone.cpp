@@ -38,7 +38,8 @@ GameObject& CopyObject(const GameObject& original, Transform& parent, CloneMap& 
         if (!component->alive() || component.get() == &original.transform()) {
             continue;
         }
-        const ComponentType* type = TypeRegistry::Instance().Find(typeid(*component));
+        const Component& source = *component;
+        const ComponentType* type = TypeRegistry::Instance().Find(typeid(source));
         if (type == nullptr) {
             throw TemplateError("Cannot copy '" + original.name() + "': its component " +
                                 component->typeName() + " is not of a registered type");

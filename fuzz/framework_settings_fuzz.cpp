@@ -1,5 +1,5 @@
-// Configures SecurityUtil from the input as settings text. Bad text is refused with
-// std::invalid_argument and keeps the key; an accepted key scrambles reversibly.
+// Parses the input as the framework settings file. Bad text is refused with
+// std::invalid_argument; accepted settings hold a key that scrambles reversibly.
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,18 +8,21 @@
 #include <vector>
 
 #include "framework/codec/SecurityUtil.h"
+#include "framework/common/FrameworkSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    SecurityUtil::Configure(SecurityUtil::Key{});
+    FrameworkSettings settings;
     try {
-        SecurityUtil::Configure(text);
+        settings = FrameworkSettings::Parse(text);
     } catch (const std::invalid_argument&) {
-        if (SecurityUtil::xorScale() != SecurityUtil::Key{}) {
-            std::abort();
-        }
         return 0;
     }
+    if (settings.downloadWorkerCount < 1 ||
+        settings.downloadWorkerCount > FrameworkSettings::kMaxDownloadWorkers) {
+        std::abort();
+    }
+    SecurityUtil::Configure(settings.xorScale);
     std::vector<std::uint8_t> bytes(data, data + size);
     SecurityUtil::Xor(SecurityUtil::Xor(bytes));
     if (!std::equal(bytes.begin(), bytes.end(), data)) {
