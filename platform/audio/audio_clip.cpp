@@ -6,10 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <stdexcept>
 
 #include "platform/content/zip_archive.h"
+#include "platform/files/regular_file.h"
 
 namespace engine {
 
@@ -162,10 +162,30 @@ std::unique_ptr<AudioClip> AudioClip::Decode(std::string name, std::string_view 
 }
 
 std::unique_ptr<AudioClip> AudioClip::Load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.is_open() || in.bad()) {
-        throw ContentError("Sound file " + file.string() + " cannot be read");
+    std::string bytes;
+    try {
+        RegularFile in(file);
+        // Every sample costs at least a bit of coding, so a file larger than the samples a
+        // sound may hold is not one to read.
+        if (in.size() > static_cast<std::uint64_t>(kMaxSamples) * sizeof(float)) {
+            throw ContentError("Sound file " + file.string() + " is too large");
+        }
+        bytes.resize(static_cast<std::size_t>(in.size()));
+        std::size_t filled = 0;
+        while (filled < bytes.size()) {
+            const std::size_t count = in.Read(bytes.data() + filled, bytes.size() - filled);
+            if (count == 0) {
+                break;
+            }
+            filled += count;
+        }
+        bytes.resize(filled);
+    } catch (const ContentError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw ContentError("Sound file " + file.string() + " does not fit in memory");
+    } catch (const std::runtime_error& error) {
+        throw ContentError("Sound file " + file.string() + " cannot be read: " + error.what());
     }
     return Decode(file.stem().string(), bytes);
 }

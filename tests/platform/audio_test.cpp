@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <numbers>
@@ -98,6 +99,25 @@ TEST(AudioClipTest, BytesThatAreNotASoundAreAnErrorNamingTheClip) {
         }
     }
     EXPECT_THROW(AudioClip::Load(temp / "missing.wav"), engine::ContentError);
+}
+
+// A sound file is read only when it is a regular file: a FIFO would block the loading thread and
+// a device would stream for ever.
+TEST(AudioClipTest, OnlyRegularFilesAreLoaded) {
+    test_support::TempDir temp;
+    const auto fifo = temp / "fifo.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(temp / "folder.wav");
+    for (const std::filesystem::path& file :
+         {fifo, temp / "folder.wav", std::filesystem::path("/dev/zero")}) {
+        SCOPED_TRACE(file.string());
+        try {
+            AudioClip::Load(file);
+            ADD_FAILURE() << "loaded";
+        } catch (const engine::ContentError& error) {
+            EXPECT_THAT(error.what(), ::testing::HasSubstr("cannot be read"));
+        }
+    }
 }
 
 // A FLAC file that is nothing but its 42-byte header: STREAMINFO declaring frames of 16-bit
