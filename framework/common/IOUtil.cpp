@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <limits>
 #include <stdexcept>
 
 #include "platform/content/atomic_file.h"
+#include "platform/files/regular_file.h"
 #include "platform/log.h"
 
 namespace fs = std::filesystem;
@@ -35,13 +35,8 @@ std::string IOUtil::GetFileText(const std::string& filePath) {
     if (!fs::is_regular_file(filePath, code)) {
         return {};
     }
-    std::ifstream in(filePath, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad() || !in.is_open()) {
-        throw std::runtime_error("Cannot read " + filePath);
-    }
-    std::string content = std::move(text).str();
+    std::string content =
+        engine::ReadRegularFile(filePath, std::numeric_limits<std::uint64_t>::max());
     if (content.starts_with("\xEF\xBB\xBF")) {
         content.erase(0, 3);
     }

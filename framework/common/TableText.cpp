@@ -1,13 +1,13 @@
 #include "framework/common/TableText.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <limits>
 #include <stdexcept>
 #include <system_error>
 
 #include "framework/common/PathUtil.h"
 #include "platform/device.h"
+#include "platform/files/regular_file.h"
 #include "platform/http.h"
 
 namespace {
@@ -19,19 +19,11 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
     if (!std::filesystem::is_regular_file(path, error)) {
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
-        throw std::runtime_error("cannot open the table " + path.string());
+    try {
+        return engine::ReadRegularFile(path, std::numeric_limits<std::uint64_t>::max());
+    } catch (const std::runtime_error& failure) {
+        throw std::runtime_error("cannot read the table " + path.string() + ": " + failure.what());
     }
-    // Read whole in one call; the size is a hint, what the read delivers counts.
-    std::string text(static_cast<std::size_t>(std::filesystem::file_size(path, error)), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        throw std::runtime_error("cannot read the table " + path.string());
-    }
-    return text;
 }
 
 }  // namespace

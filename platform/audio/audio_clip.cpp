@@ -164,24 +164,9 @@ std::unique_ptr<AudioClip> AudioClip::Decode(std::string name, std::string_view 
 std::unique_ptr<AudioClip> AudioClip::Load(const std::filesystem::path& file) {
     std::string bytes;
     try {
-        RegularFile in(file);
         // Every sample costs at least a bit of coding, so a file larger than the samples a
         // sound may hold is not one to read.
-        if (in.size() > static_cast<std::uint64_t>(kMaxSamples) * sizeof(float)) {
-            throw ContentError("Sound file " + file.string() + " is too large");
-        }
-        bytes.resize(static_cast<std::size_t>(in.size()));
-        std::size_t filled = 0;
-        while (filled < bytes.size()) {
-            const std::size_t count = in.Read(bytes.data() + filled, bytes.size() - filled);
-            if (count == 0) {
-                break;
-            }
-            filled += count;
-        }
-        bytes.resize(filled);
-    } catch (const ContentError&) {
-        throw;
+        bytes = ReadRegularFile(file, static_cast<std::uint64_t>(kMaxSamples) * sizeof(float));
     } catch (const std::bad_alloc&) {
         throw ContentError("Sound file " + file.string() + " does not fit in memory");
     } catch (const std::runtime_error& error) {

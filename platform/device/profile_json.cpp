@@ -1,13 +1,12 @@
 // Device profiles to and from JSON. One list of fields drives both directions.
 
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "platform/device.h"
 #include "platform/device/names.h"
+#include "platform/files/regular_file.h"
 
 namespace engine {
 namespace {
@@ -190,11 +189,13 @@ DeviceProfile DeviceProfile::Parse(std::string_view text) {
 }
 
 DeviceProfile DeviceProfile::Load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw DeviceProfileError("Cannot read the device profile " + file.string());
+    std::string text;
+    try {
+        text = ReadRegularFile(file, std::numeric_limits<std::uint64_t>::max());
+    } catch (const std::runtime_error& error) {
+        throw DeviceProfileError("Cannot read the device profile " + file.string() + ": " +
+                                 error.what());
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     try {
         return Parse(text);
     } catch (const DeviceProfileError& error) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -80,6 +81,36 @@ std::size_t RegularFile::ReadAt(char* data, std::size_t size, std::uint64_t offs
 
 std::size_t RegularFile::Read(char* data, std::size_t size) {
     return Retrying(path_, [&] { return ::read(descriptor_, data, size); });
+}
+
+std::string ReadRegularFile(const std::filesystem::path& path, std::uint64_t mostBytes) {
+    RegularFile file(path);
+    const auto tooLarge = [&] {
+        return std::runtime_error("Cannot read " + path.string() + ": it is larger than " +
+                                  std::to_string(mostBytes) + " bytes");
+    };
+    if (file.size() > mostBytes) {
+        throw tooLarge();
+    }
+    // One byte past the size seen at the open tells a file that grew meanwhile.
+    std::string bytes(static_cast<std::size_t>(file.size()) + 1, '\0');
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > mostBytes) {
+                throw tooLarge();
+            }
+            bytes.resize(static_cast<std::size_t>(
+                std::min<std::uint64_t>(mostBytes + 1, std::uint64_t{bytes.size()} * 2)));
+        }
+        const std::size_t count = file.Read(bytes.data() + filled, bytes.size() - filled);
+        if (count == 0) {
+            break;
+        }
+        filled += count;
+    }
+    bytes.resize(filled);
+    return bytes;
 }
 
 }  // namespace engine

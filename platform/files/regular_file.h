@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
 namespace engine {
 
@@ -33,5 +34,9 @@ class RegularFile {
     int descriptor_ = -1;
     std::uint64_t size_ = 0;
 };
+
+// The whole of a regular file, read through RegularFile. A file larger than mostBytes, also one
+// that grows past it while it is read, throws std::runtime_error before more is taken in.
+std::string ReadRegularFile(const std::filesystem::path& path, std::uint64_t mostBytes);
 
 }  // namespace engine
