@@ -1,5 +1,7 @@
 // A small hot-update module for the runtime's tests. Built several ways: PROBE_TYPE_NAME names
-// the one component type its entry point registers; PROBE_WITHOUT_ENTRY leaves the entry out.
+// the one component type its entry point registers; PROBE_WITHOUT_ENTRY leaves the entry out;
+// PROBE_ENTRY_THROWS makes the entry fail.
+#include <stdexcept>
 #include <string>
 
 #include "platform/hotupdate.h"
@@ -24,7 +26,12 @@ class HotUpdateProbe : public engine::Behaviour {
 
 #ifndef PROBE_WITHOUT_ENTRY
 extern "C" void RfHotUpdateModuleEntry(engine::TypeRegistry& registry) {
+#ifdef PROBE_ENTRY_THROWS
+    (void)registry;
+    throw std::runtime_error("the probe refuses to start");
+#else
     registry.Register<HotUpdateProbe>(PROBE_TYPE_NAME).Field("level", &HotUpdateProbe::level);
+#endif
 }
 // The entry point's signature is the runtime's.
 static_assert(std::is_same_v<decltype(&RfHotUpdateModuleEntry), engine::hotupdate::ModuleEntry>);

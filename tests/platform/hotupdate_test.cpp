@@ -104,9 +104,13 @@ TEST_F(HotUpdateTest, RefusesBytesThatAreNotAWholeModuleWithAnEntryPoint) {
              std::memcpy(b.data() + offsetof(Elf64_Ehdr, e_phoff), &far, sizeof(far));
          }),
          "program headers outside"},
+        {"other machine", edited([](Bytes& b) { b[offsetof(Elf64_Ehdr, e_machine)] ^= 0x40; }),
+         "another machine"},
         {"refused by the loader", edited([](Bytes& b) { b[EI_VERSION] = 0; }), "version"},
         {"no entry point", ModuleBytes("hotupdate_probe_no_entry"),
          "no entry point RfHotUpdateModuleEntry"},
+        {"entry point throws", ModuleBytes("hotupdate_probe_failing"),
+         "entry point of HotUpdate.dll failed: the probe refuses to start"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
