@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -19,6 +21,7 @@
 #include "framework/codec/test_messages.pb.h"
 #include "platform/content/zip_writer.h"
 #include "platform/device.h"
+#include "platform/hotupdate.h"
 #include "sound_seeds.h"
 #include "tools/content_builder/content_builder.h"
 
@@ -118,6 +121,17 @@ std::map<std::string, std::vector<Seed>> AllSeeds(const fs::path& source, const 
     seeds["bundle_fuzz"].push_back(SoundBundle(sounds, scratch));
     seeds["data_table_fuzz"] = {
         {"LocalLanguage.txt", ReadFile(source / "tests/fixtures/content/datas/LocalLanguage.txt")}};
+    // A whole descriptor of the running engine and a short one of a few of its symbols.
+    engine::hotupdate::InterfaceDescriptor engineInterface =
+        engine::hotupdate::RunningInterface("libplatform.so");
+    engine::hotupdate::InterfaceDescriptor fewSymbols{
+        engineInterface.library,
+        {engineInterface.symbols.begin(),
+         engineInterface.symbols.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                               8, engineInterface.symbols.size()))}};
+    seeds["interface_descriptor_fuzz"] = {
+        {"System.dll.bytes", engine::hotupdate::WriteInterfaceDescriptor(engineInterface)},
+        {"few.bytes", engine::hotupdate::WriteInterfaceDescriptor(fewSymbols)}};
     seeds["framework_settings_fuzz"] = {
         {"sample.json", ReadFile(source / "game/settings/frameworksettings.json")},
         {"loopback.json", ReadFile(source / "tests/fixtures/content/frameworksettings.json")}};
