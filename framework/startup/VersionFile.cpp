@@ -1,5 +1,6 @@
 #include "framework/startup/VersionFile.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -107,6 +108,7 @@ std::int32_t VersionFile::ParseInt(std::string_view field) {
 VersionFileContent VersionFile::Parse(std::string_view text) {
     VersionFileContent content;
     content.version = std::string(FirstLine(text));
+    content.entries.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
     ForEachLineAfterFirst(text, [&](std::size_t number, std::string_view line) {
         std::array<std::string_view, 4> fields;
         if (!SplitFour(line, fields)) {
@@ -166,26 +168,22 @@ std::vector<std::string> VersionFile::FirstPackageNames(std::string_view text) {
     return names;
 }
 
-VersionDigests VersionDigests::Of(const std::vector<DownloadDataEntity>& entries) {
+VersionDigests VersionDigests::Of(std::vector<DownloadDataEntity> entries) {
     VersionDigests digests;
-    digests.pairs_.reserve(entries.size());
-    digests.index_.reserve(entries.size());
-    for (const DownloadDataEntity& entry : entries) {
-        digests.Set(entry.FullName, entry.MD5);
+    digests.entries_ = std::move(entries);
+    digests.index_.reserve(digests.entries_.size());
+    for (std::size_t i = 0; i < digests.entries_.size(); ++i) {
+        auto [slot, added] = digests.index_.try_emplace(digests.entries_[i].FullName, i);
+        if (added) {
+            digests.order_.push_back(i);
+        } else {
+            slot->second = i;
+        }
     }
     return digests;
 }
 
-void VersionDigests::Set(const std::string& name, const std::string& digest) {
-    auto [slot, added] = index_.try_emplace(name, pairs_.size());
-    if (added) {
-        pairs_.emplace_back(name, digest);
-    } else {
-        pairs_[slot->second].second = digest;
-    }
-}
-
-const std::string* VersionDigests::Find(const std::string& name) const {
+const std::string* VersionDigests::Find(std::string_view name) const {
     const auto found = index_.find(name);
-    return found == index_.end() ? nullptr : &pairs_[found->second].second;
+    return found == index_.end() ? nullptr : &entries_[found->second].MD5;
 }

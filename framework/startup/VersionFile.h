@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "framework/startup/DownloadDataEntity.h"
@@ -50,19 +49,27 @@ class VersionFile {
 
 // Name -> digest of a version file's entries, in the order the names first appear; a later
 // entry with the same name replaces the digest of the earlier one in its place. Names compare
-// exactly (case-sensitive).
+// exactly (case-sensitive). Holds the entries it was made of.
 class VersionDigests {
   public:
-    static VersionDigests Of(const std::vector<DownloadDataEntity>& entries);
+    static VersionDigests Of(std::vector<DownloadDataEntity> entries);
 
-    void Set(const std::string& name, const std::string& digest);
     // The digest of name, or nullptr.
-    const std::string* Find(const std::string& name) const;
-    std::size_t size() const { return pairs_.size(); }
-    auto begin() const { return pairs_.begin(); }
-    auto end() const { return pairs_.end(); }
+    const std::string* Find(std::string_view name) const;
+    std::size_t size() const { return order_.size(); }
+    // Calls visit(name, digest) for each name in map order.
+    template <class Visit>
+    void ForEach(Visit visit) const {
+        for (const std::size_t first : order_) {
+            const std::string& name = entries_[first].FullName;
+            visit(name, *Find(name));
+        }
+    }
 
   private:
-    std::vector<std::pair<std::string, std::string>> pairs_;
-    std::unordered_map<std::string, std::size_t> index_;
+    std::vector<DownloadDataEntity> entries_;
+    // Position of each name's first entry, in file order.
+    std::vector<std::size_t> order_;
+    // Name -> position of its last entry.
+    std::unordered_map<std::string_view, std::size_t> index_;
 };

@@ -126,7 +126,10 @@ TEST(VersionDigestsTest, ALaterLineReplacesTheDigestInItsFirstPlace) {
         VersionFile::Parse("1.0\nb d1 1 1\na d2 1 1\nb d3 1 0\nB d4 1 0\n");
     const VersionDigests digests = VersionDigests::Of(content.entries);
     ASSERT_EQ(digests.size(), 3u);
-    const std::vector<std::pair<std::string, std::string>> pairs(digests.begin(), digests.end());
+    std::vector<std::pair<std::string, std::string>> pairs;
+    digests.ForEach([&](const std::string& name, const std::string& digest) {
+        pairs.emplace_back(name, digest);
+    });
     EXPECT_EQ(pairs, (std::vector<std::pair<std::string, std::string>>{
                          {"b", "d3"}, {"a", "d2"}, {"B", "d4"}}));
     ASSERT_NE(digests.Find("b"), nullptr);
