@@ -63,35 +63,34 @@ const Texts& VersionTexts() {
 void BM_PlanUpdate(benchmark::State& state) {
     const Texts& texts = VersionTexts();
     for (auto _ : state) {
-        const VersionFileContent server = VersionFile::Parse(texts.server);
+        const VersionDigests server = VersionDigests::Of(VersionFile::Parse(texts.server).entries);
         const VersionDigests noPageDigests =
             VersionDigests::Of(VersionFile::Parse(texts.noPage).entries);
         std::vector<const DownloadDataEntity*> refresh;
         std::vector<const DownloadDataEntity*> onDemand;
-        for (const DownloadDataEntity& entry : server.entries) {
+        for (const DownloadDataEntity& entry : server.entries()) {
             if (entry.IsFristData) {
                 continue;
             }
-            const std::string* digest = noPageDigests.Find(entry.FullName);
-            if (digest == nullptr) {
+            const DownloadDataEntity* present = noPageDigests.Find(entry.FullName);
+            if (present == nullptr) {
                 onDemand.push_back(&entry);
-            } else if (*digest != entry.MD5) {
+            } else if (present->MD5 != entry.MD5) {
                 refresh.push_back(&entry);
             }
         }
         const VersionDigests localDigests =
             VersionDigests::Of(VersionFile::Parse(texts.local).entries);
-        const VersionDigests serverDigests = VersionDigests::Of(server.entries);
         std::vector<const DownloadDataEntity*> needed;
-        for (const DownloadDataEntity& entry : server.entries) {
+        for (const DownloadDataEntity& entry : server.entries()) {
             if (entry.IsFristData && localDigests.Find(entry.FullName) == nullptr) {
                 needed.push_back(&entry);
             }
         }
         localDigests.ForEach([&](const std::string& name, const std::string& digest) {
-            const std::string* serverDigest = serverDigests.Find(name);
-            if (serverDigest != nullptr && *serverDigest != digest) {
-                needed.push_back(&server.entries.front());
+            const DownloadDataEntity* changed = server.Find(name);
+            if (changed != nullptr && changed->MD5 != digest) {
+                needed.push_back(changed);
             }
         });
         benchmark::DoNotOptimize(needed.data());

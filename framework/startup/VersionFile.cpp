@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <limits>
 
 #include "platform/content/zip_archive.h"
@@ -171,19 +172,40 @@ std::vector<std::string> VersionFile::FirstPackageNames(std::string_view text) {
 VersionDigests VersionDigests::Of(std::vector<DownloadDataEntity> entries) {
     VersionDigests digests;
     digests.entries_ = std::move(entries);
-    digests.index_.reserve(digests.entries_.size());
+    // At most half full, so that probes stay short.
+    std::size_t capacity = 2;
+    while (capacity < digests.entries_.size() * 2) {
+        capacity *= 2;
+    }
+    digests.slots_.resize(capacity);
     for (std::size_t i = 0; i < digests.entries_.size(); ++i) {
-        auto [slot, added] = digests.index_.try_emplace(digests.entries_[i].FullName, i);
-        if (added) {
-            digests.order_.push_back(i);
-        } else {
-            slot->second = i;
+        const std::string& name = digests.entries_[i].FullName;
+        const std::size_t hash = std::hash<std::string_view>{}(name);
+        const std::size_t at = digests.SlotOf(name, hash);
+        Slot& slot = digests.slots_[at];
+        if (slot.last == kEmpty) {
+            slot.hash = hash;
+            digests.order_.push_back(at);
         }
+        slot.last = i;
     }
     return digests;
 }
 
-const std::string* VersionDigests::Find(std::string_view name) const {
-    const auto found = index_.find(name);
-    return found == index_.end() ? nullptr : &entries_[found->second].MD5;
+std::size_t VersionDigests::SlotOf(std::string_view name, std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.last == kEmpty || (slot.hash == hash && entries_[slot.last].FullName == name)) {
+            return i;
+        }
+    }
+}
+
+const DownloadDataEntity* VersionDigests::Find(std::string_view name) const {
+    if (slots_.empty()) {
+        return nullptr;
+    }
+    const Slot& slot = slots_[SlotOf(name, std::hash<std::string_view>{}(name))];
+    return slot.last == kEmpty ? nullptr : &entries_[slot.last];
 }

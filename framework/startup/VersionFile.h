@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "framework/startup/DownloadDataEntity.h"
@@ -54,22 +53,33 @@ class VersionDigests {
   public:
     static VersionDigests Of(std::vector<DownloadDataEntity> entries);
 
-    // The digest of name, or nullptr.
-    const std::string* Find(std::string_view name) const;
+    // The last entry named name (its MD5 is the map's digest), or nullptr.
+    const DownloadDataEntity* Find(std::string_view name) const;
     std::size_t size() const { return order_.size(); }
+    // Every entry it was made of, duplicates included, in file order.
+    const std::vector<DownloadDataEntity>& entries() const { return entries_; }
     // Calls visit(name, digest) for each name in map order.
     template <class Visit>
     void ForEach(Visit visit) const {
-        for (const std::size_t first : order_) {
-            const std::string& name = entries_[first].FullName;
-            visit(name, *Find(name));
+        for (const std::size_t slot : order_) {
+            const DownloadDataEntity& last = entries_[slots_[slot].last];
+            visit(last.FullName, last.MD5);
         }
     }
 
   private:
+    // An open-addressing table: a slot holds a name's hash and the position of its last entry.
+    struct Slot {
+        std::size_t hash = 0;
+        std::size_t last = kEmpty;
+    };
+    static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+
+    // The slot of name, or the empty slot where it would go.
+    std::size_t SlotOf(std::string_view name, std::size_t hash) const;
+
     std::vector<DownloadDataEntity> entries_;
-    // Position of each name's first entry, in file order.
+    // The slot of each name, in the order the names first appear.
     std::vector<std::size_t> order_;
-    // Name -> position of its last entry.
-    std::unordered_map<std::string_view, std::size_t> index_;
+    std::vector<Slot> slots_;
 };

@@ -133,8 +133,10 @@ TEST(VersionDigestsTest, ALaterLineReplacesTheDigestInItsFirstPlace) {
     EXPECT_EQ(pairs, (std::vector<std::pair<std::string, std::string>>{
                          {"b", "d3"}, {"a", "d2"}, {"B", "d4"}}));
     ASSERT_NE(digests.Find("b"), nullptr);
-    EXPECT_EQ(*digests.Find("b"), "d3");
+    EXPECT_EQ(digests.Find("b")->MD5, "d3");
     EXPECT_EQ(digests.Find("c"), nullptr);
+    EXPECT_EQ(digests.entries().size(), 4u);
+    EXPECT_EQ(VersionDigests::Of({}).Find("b"), nullptr);
 }
 
 }  // namespace
