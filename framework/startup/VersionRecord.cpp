@@ -124,7 +124,7 @@ void VersionRecord::Record(std::string_view version, const DownloadDataEntity& e
         throw std::invalid_argument("A digest or version that a version file cannot carry for " +
                                     entity.FullName);
     }
-    if (journal_ >= 0 && version != version_) {
+    if (journalBroken_ || (journal_ >= 0 && version != version_)) {
         Fold();
     }
     if (journal_ < 0) {
@@ -161,14 +161,21 @@ void VersionRecord::CloseJournal() {
 }
 
 void VersionRecord::Append(std::string_view text) {
-    // One write per line: a kill leaves the whole line or a torn last one.
+    const off_t before = ::lseek(journal_, 0, SEEK_END);
     while (!text.empty()) {
         const ssize_t written = ::write(journal_, text.data(), text.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            throw Failure("Cannot append to the journal of", store_.PathOf(fileName_), errno);
+            const int error = errno;
+            // A part of a line must not run into the next one: cut it off, or give up the
+            // journal, so that the next record starts from a fold.
+            if (before < 0 || ::ftruncate(journal_, before) != 0) {
+                CloseJournal();
+                journalBroken_ = true;
+            }
+            throw Failure("Cannot append to the journal of", store_.PathOf(fileName_), error);
         }
         text.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -202,6 +209,7 @@ void VersionRecord::Fold() {
     exists_ = true;
     CloseJournal();
     unmarkedLines_ = false;
+    journalBroken_ = false;
     std::error_code ignored;
     fs::remove(JournalOf(store_.PathOf(fileName_)), ignored);
 }

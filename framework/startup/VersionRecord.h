@@ -74,4 +74,6 @@ class VersionRecord {
     int journal_ = -1;
     bool journalOnDisk_ = false;
     bool unmarkedLines_ = false;
+    // Set when a failed append could not be cut off; the next record folds first.
+    bool journalBroken_ = false;
 };

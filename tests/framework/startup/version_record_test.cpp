@@ -172,6 +172,21 @@ TEST_F(VersionRecordTest, RefusesEntriesTheFormatCannotCarry) {
     EXPECT_FALSE(fs::exists(temp / "NoFristPageVersionFile.txt.journal"));
 }
 
+TEST_F(VersionRecordTest, AFailedAppendRecordsNothingAndTheNextRecordStartsAfresh) {
+    temp.Write("VersionFile.txt", kLocal);
+    ContentStore store(temp.path());
+    VersionRecord record(store, "VersionFile.txt", "boot-1");
+    // A journal on a full disk: every write fails and nothing can be cut off.
+    fs::create_symlink("/dev/full", Journal());
+    EXPECT_THROW(record.Record("1.0.5", Entry("DownLoad/a.bytes", "n1")), std::runtime_error);
+    EXPECT_EQ(record.Text(), kLocal);
+
+    record.Record("1.0.5", Entry("DownLoad/c.bytes", "n3"));
+    EXPECT_FALSE(fs::is_symlink(Journal()));
+    EXPECT_EQ(ReadFile(Journal()), "1.0.5\nboot boot-1\nDownLoad/c.bytes n3 1 1\n");
+    EXPECT_EQ(ReadFile(temp / "VersionFile.txt"), kLocal);
+}
+
 // A child stores and records files until it is killed; at every kill, the reopened record names
 // only files that hold the recorded bytes, and none that were recorded is missing from it.
 TEST_F(VersionRecordTest, SurvivesSigkillAtRandomMoments) {
