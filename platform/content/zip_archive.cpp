@@ -11,9 +11,15 @@
 namespace engine {
 
 bool IsSafeEntryName(std::string_view name) {
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos ||
-        name.find('\0') != std::string_view::npos) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos) {
         return false;
+    }
+    // A blank splits a version-file line; a control character (NUL included) has no place in a
+    // path.
+    for (const char c : name) {
+        if (c == ' ' || static_cast<unsigned char>(c) < 0x20 || c == '\x7f') {
+            return false;
+        }
     }
     std::size_t start = 0;
     while (start <= name.size()) {

@@ -20,7 +20,7 @@ class ContentError : public std::runtime_error {
 };
 
 // True for a relative entry name that stays inside its folder: no leading '/', no backslash, no
-// empty, "." or ".." component.
+// blank, no control character (NUL included), no empty, "." or ".." component.
 bool IsSafeEntryName(std::string_view name);
 
 class ZipArchive {

@@ -1,0 +1,211 @@
+#include "framework/startup/VersionFile.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <limits>
+
+#include "platform/content/zip_archive.h"
+#include "platform/log.h"
+
+namespace {
+
+// The white space a decimal field may carry around its number.
+bool IsWhite(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Calls take(lineNumber, line) for each line after the first; the line number counts from 1.
+template <class Take>
+void ForEachLineAfterFirst(std::string_view text, Take take) {
+    std::size_t start = text.find('\n');
+    for (std::size_t number = 2; start != std::string_view::npos; ++number) {
+        ++start;
+        const std::size_t end = text.find('\n', start);
+        take(number, text.substr(start, end == std::string_view::npos ? end : end - start));
+        start = end;
+    }
+}
+
+// The four fields of a line split on single blanks; false when it has another number of fields.
+bool SplitFour(std::string_view line, std::array<std::string_view, 4>& fields) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t blank = line.find(' ', start);
+        if (blank == std::string_view::npos) {
+            return false;
+        }
+        fields[i] = line.substr(start, blank - start);
+        start = blank + 1;
+    }
+    fields[3] = line.substr(start);
+    return fields[3].find(' ') == std::string_view::npos;
+}
+
+// A name as a log line can show it: bytes outside printable ASCII as \xNN.
+std::string Printable(std::string_view name) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string shown;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || c == '\\') {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0xf];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+// True for a name that may be used as a path; an unsafe one is logged with its line.
+bool IsUsableName(std::size_t lineNumber, std::string_view name) {
+    if (engine::IsSafeEntryName(name)) {
+        return true;
+    }
+    engine::Log::Warning("Version file line " + std::to_string(lineNumber) +
+                         ": unsafe file name \"" + Printable(name) + "\" ignored");
+    return false;
+}
+
+}  // namespace
+
+std::int32_t VersionFile::ParseInt(std::string_view field) {
+    std::size_t i = 0;
+    while (i < field.size() && IsWhite(field[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < field.size() && (field[i] == '-' || field[i] == '+')) {
+        negative = field[i] == '-';
+        ++i;
+    }
+    // Accumulated as a magnitude that stops growing past the 32-bit range.
+    const std::int64_t limit =
+        negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
+                 : std::numeric_limits<std::int32_t>::max();
+    std::int64_t magnitude = 0;
+    const std::size_t digitsStart = i;
+    while (i < field.size() && field[i] >= '0' && field[i] <= '9') {
+        magnitude = magnitude * 10 + (field[i] - '0');
+        if (magnitude > limit) {
+            return 0;
+        }
+        ++i;
+    }
+    if (i == digitsStart) {
+        return 0;
+    }
+    while (i < field.size() && IsWhite(field[i])) {
+        ++i;
+    }
+    if (i != field.size()) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+VersionFileContent VersionFile::Parse(std::string_view text) {
+    VersionFileContent content;
+    content.version = std::string(FirstLine(text));
+    content.entries.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+    ForEachLineAfterFirst(text, [&](std::size_t number, std::string_view line) {
+        std::array<std::string_view, 4> fields;
+        if (!SplitFour(line, fields)) {
+            return;
+        }
+        if (!IsUsableName(number, fields[0])) {
+            content.rejectedNames.emplace_back(fields[0]);
+            return;
+        }
+        content.entries.push_back(DownloadDataEntity{
+            .FullName = std::string(fields[0]),
+            .MD5 = std::string(fields[1]),
+            .Size = ParseInt(fields[2]),
+            .IsFristData = ParseInt(fields[3]) == 1,
+        });
+    });
+    return content;
+}
+
+std::string_view VersionFile::FirstLine(std::string_view text) {
+    return text.substr(0, text.find('\n'));
+}
+
+void VersionFile::AppendLine(std::string& text, const DownloadDataEntity& entry) {
+    text += entry.FullName;
+    text += ' ';
+    text += entry.MD5;
+    text += ' ';
+    text += std::to_string(entry.Size);
+    text += entry.IsFristData ? " 1\n" : " 0\n";
+}
+
+std::string VersionFile::Format(std::string_view version,
+                                const std::vector<DownloadDataEntity>& entries) {
+    std::string text(version);
+    text += '\n';
+    for (const DownloadDataEntity& entry : entries) {
+        AppendLine(text, entry);
+    }
+    return text;
+}
+
+std::size_t VersionFile::LinesAfterFirst(std::string_view text) {
+    std::size_t count = 0;
+    ForEachLineAfterFirst(text, [&](std::size_t, std::string_view) { ++count; });
+    return count;
+}
+
+std::vector<std::string> VersionFile::FirstPackageNames(std::string_view text) {
+    std::vector<std::string> names;
+    ForEachLineAfterFirst(text, [&](std::size_t number, std::string_view line) {
+        std::array<std::string_view, 4> fields;
+        if (SplitFour(line, fields) && fields[3] == "1" && IsUsableName(number, fields[0])) {
+            names.emplace_back(fields[0]);
+        }
+    });
+    return names;
+}
+
+VersionDigests VersionDigests::Of(std::vector<DownloadDataEntity> entries) {
+    VersionDigests digests;
+    digests.entries_ = std::move(entries);
+    // At most half full, so that probes stay short.
+    std::size_t capacity = 2;
+    while (capacity < digests.entries_.size() * 2) {
+        capacity *= 2;
+    }
+    digests.slots_.resize(capacity);
+    for (std::size_t i = 0; i < digests.entries_.size(); ++i) {
+        const std::string& name = digests.entries_[i].FullName;
+        const std::size_t hash = std::hash<std::string_view>{}(name);
+        const std::size_t at = digests.SlotOf(name, hash);
+        Slot& slot = digests.slots_[at];
+        if (slot.last == kEmpty) {
+            slot.hash = hash;
+            digests.order_.push_back(at);
+        }
+        slot.last = i;
+    }
+    return digests;
+}
+
+std::size_t VersionDigests::SlotOf(std::string_view name, std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.last == kEmpty || (slot.hash == hash && entries_[slot.last].FullName == name)) {
+            return i;
+        }
+    }
+}
+
+const DownloadDataEntity* VersionDigests::Find(std::string_view name) const {
+    if (slots_.empty()) {
+        return nullptr;
+    }
+    const Slot& slot = slots_[SlotOf(name, std::hash<std::string_view>{}(name))];
+    return slot.last == kEmpty ? nullptr : &entries_[slot.last];
+}

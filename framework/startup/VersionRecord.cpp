@@ -1,0 +1,215 @@
+#include "framework/startup/VersionRecord.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "framework/common/IOUtil.h"
+#include "framework/startup/VersionFile.h"
+#include "platform/content/zip_archive.h"
+#include "platform/log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string LowerAscii(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    return lower;
+}
+
+std::runtime_error Failure(const std::string& what, const fs::path& path, int error) {
+    return std::runtime_error(what + " " + path.string() + ": " +
+                              std::generic_category().message(error));
+}
+
+fs::path JournalOf(const fs::path& record) {
+    return fs::path(record).concat(VersionRecord::kJournalSuffix);
+}
+
+}  // namespace
+
+std::string VersionRecord::CurrentBootId() {
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    std::getline(in, id);
+    return id;
+}
+
+VersionRecord::VersionRecord(ContentStore& store, std::string fileName, std::string bootId)
+    : store_(store), fileName_(std::move(fileName)), bootId_(std::move(bootId)) {
+    const fs::path path = store_.PathOf(fileName_);
+    std::error_code code;
+    exists_ = fs::exists(path, code);
+    VersionFileContent content = VersionFile::Parse(IOUtil::GetFileText(path.string()));
+    version_ = std::move(content.version);
+    for (DownloadDataEntity& entry : content.entries) {
+        index_[LowerAscii(entry.FullName)].push_back(entries_.size());
+        entries_.push_back(std::move(entry));
+    }
+    const fs::path journal = JournalOf(path);
+    if (fs::exists(journal, code)) {
+        if (ApplyJournal(IOUtil::GetFileText(journal.string()))) {
+            engine::Log::Info("Resuming " + fileName_ + " from the files recorded in its journal");
+            Fold();
+        } else {
+            fs::remove(journal, code);
+        }
+    }
+}
+
+VersionRecord::~VersionRecord() {
+    CloseJournal();
+}
+
+bool VersionRecord::ApplyJournal(const std::string& text) {
+    // A line without its line feed was torn by a kill and does not count.
+    std::string_view complete(text.data(), text.rfind('\n') + 1);
+    const std::size_t versionEnd = complete.find('\n');
+    const std::size_t bootEnd =
+        versionEnd == std::string_view::npos ? versionEnd : complete.find('\n', versionEnd + 1);
+    if (bootEnd == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view boot = complete.substr(versionEnd + 1, bootEnd - versionEnd - 1);
+    const bool sameBoot = !bootId_.empty() && boot == "boot " + bootId_;
+    if (!sameBoot) {
+        // Only lines above the last mark name files known to be on the disk.
+        const std::size_t mark = complete.rfind("\n\n");
+        complete = mark == std::string_view::npos || mark < bootEnd
+                       ? complete.substr(0, bootEnd + 1)
+                       : complete.substr(0, mark + 1);
+    }
+    const VersionFileContent content = VersionFile::Parse(complete);
+    if (content.entries.empty()) {
+        return false;
+    }
+    version_ = content.version;
+    for (const DownloadDataEntity& entry : content.entries) {
+        Apply(entry);
+    }
+    return true;
+}
+
+std::string VersionRecord::Text() const {
+    return VersionFile::Format(version_, entries_);
+}
+
+void VersionRecord::Apply(const DownloadDataEntity& entity) {
+    std::vector<std::size_t>& matches = index_[LowerAscii(entity.FullName)];
+    for (const std::size_t i : matches) {
+        entries_[i].MD5 = entity.MD5;
+        entries_[i].Size = entity.Size;
+        entries_[i].IsFristData = entity.IsFristData;
+    }
+    if (matches.empty()) {
+        matches.push_back(entries_.size());
+        entries_.push_back(entity);
+    }
+}
+
+void VersionRecord::Record(std::string_view version, const DownloadDataEntity& entity) {
+    if (!engine::IsSafeEntryName(entity.FullName)) {
+        throw std::invalid_argument("Unsafe file name \"" + entity.FullName + "\"");
+    }
+    if (entity.MD5.empty() || entity.MD5.find_first_of(" \n") != std::string::npos ||
+        version.find('\n') != std::string_view::npos) {
+        throw std::invalid_argument("A digest or version that a version file cannot carry for " +
+                                    entity.FullName);
+    }
+    if (journalBroken_ || (journal_ >= 0 && version != version_)) {
+        Fold();
+    }
+    if (journal_ < 0) {
+        OpenJournal(version);
+    }
+    std::string line;
+    VersionFile::AppendLine(line, entity);
+    Append(line);
+    unmarkedLines_ = true;
+    version_ = std::string(version);
+    Apply(entity);
+}
+
+void VersionRecord::OpenJournal(std::string_view version) {
+    const fs::path journal = JournalOf(store_.PathOf(fileName_));
+    journal_ = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    if (journal_ < 0) {
+        throw Failure("Cannot open", journal, errno);
+    }
+    journalOnDisk_ = false;
+    try {
+        Append(std::string(version) + "\nboot " + bootId_ + "\n");
+    } catch (...) {
+        CloseJournal();
+        throw;
+    }
+}
+
+void VersionRecord::CloseJournal() {
+    if (journal_ >= 0) {
+        ::close(journal_);
+        journal_ = -1;
+    }
+}
+
+void VersionRecord::Append(std::string_view text) {
+    const off_t before = ::lseek(journal_, 0, SEEK_END);
+    while (!text.empty()) {
+        const ssize_t written = ::write(journal_, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            // A part of a line must not run into the next one: cut it off, or give up the
+            // journal, so that the next record starts from a fold.
+            if (before < 0 || ::ftruncate(journal_, before) != 0) {
+                CloseJournal();
+                journalBroken_ = true;
+            }
+            throw Failure("Cannot append to the journal of", store_.PathOf(fileName_), error);
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void VersionRecord::Flush() {
+    store_.Flush();
+    if (journal_ < 0 || !unmarkedLines_) {
+        return;
+    }
+    Append("\n");
+    if (::fsync(journal_) != 0) {
+        throw Failure("Cannot flush the journal of", store_.PathOf(fileName_), errno);
+    }
+    if (!journalOnDisk_) {
+        const int folder = ::open(store_.PathOf(fileName_).parent_path().c_str(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+        journalOnDisk_ = true;
+    }
+    unmarkedLines_ = false;
+}
+
+void VersionRecord::Fold() {
+    store_.Flush();
+    store_.Store(fileName_, Text());
+    store_.Flush();
+    exists_ = true;
+    CloseJournal();
+    unmarkedLines_ = false;
+    journalBroken_ = false;
+    std::error_code ignored;
+    fs::remove(JournalOf(store_.PathOf(fileName_)), ignored);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The record of the files present in the data folder ("VersionFile.txt" or
+// "NoFristPageVersionFile.txt"), kept current while an update stores files, at a cost linear in
+// the number of stored files.
+//
+// Each stored entry is appended at once as one version-file line to a journal beside the record
+// (record name + ".journal"), so a killed process loses none. Flush() first flushes the store,
+// then appends an empty line and flushes the journal: the lines above that mark name files whose
+// bytes are on the disk. Fold() writes the whole record in the version-file format in one step and
+// drops the journal. Opening a record applies a journal left behind over it (later lines win) and
+// folds it, ignoring a torn last line; after a restart of the machine, only the lines above the
+// last mark count, since the files of the others may not have reached the disk.
+//
+// Journal layout: line 1 the version, line 2 "boot " + the machine's boot id, then entry lines
+// and empty marks. Every line ends with a line feed.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/startup/ContentStore.h"
+#include "framework/startup/DownloadDataEntity.h"
+
+class VersionRecord {
+  public:
+    static constexpr std::string_view kJournalSuffix = ".journal";
+
+    // The id of the machine's current boot; empty when it cannot be read.
+    static std::string CurrentBootId();
+
+    // Reads fileName in the store's folder and folds a journal left there. Throws
+    // std::runtime_error when the record cannot be read or the fold cannot be written.
+    VersionRecord(ContentStore& store, std::string fileName, std::string bootId = CurrentBootId());
+    ~VersionRecord();
+    VersionRecord(const VersionRecord&) = delete;
+    VersionRecord& operator=(const VersionRecord&) = delete;
+
+    // Whether the record file exists (or has been written by this object).
+    bool exists() const { return exists_; }
+    const std::string& version() const { return version_; }
+    // In record order.
+    const std::vector<DownloadDataEntity>& entries() const { return entries_; }
+    // The record in the version-file format.
+    std::string Text() const;
+
+    // Records a stored file under version: every entry whose FullName equals its ignoring case
+    // takes its MD5, Size and IsFristData; without one, the entry is appended. Throws
+    // std::invalid_argument for a name or digest that the format cannot carry, and
+    // std::runtime_error when the journal cannot be written (the entry is then not recorded).
+    void Record(std::string_view version, const DownloadDataEntity& entity);
+    // Flushes the store, then marks the journal's lines as backed by the disk.
+    void Flush();
+    // Flushes the store, writes the record whole and drops the journal.
+    void Fold();
+
+  private:
+    void Apply(const DownloadDataEntity& entity);
+    // Whether the journal held a stored file that counts.
+    bool ApplyJournal(const std::string& text);
+    void OpenJournal(std::string_view version);
+    void CloseJournal();
+    void Append(std::string_view text);
+
+    ContentStore& store_;
+    std::string fileName_;
+    std::string bootId_;
+    bool exists_ = false;
+    std::string version_;
+    std::vector<DownloadDataEntity> entries_;
+    // Lower-case FullName -> positions in entries_.
+    std::unordered_map<std::string, std::vector<std::size_t>> index_;
+    int journal_ = -1;
+    bool journalOnDisk_ = false;
+    bool unmarkedLines_ = false;
+    // Set when a failed append could not be cut off; the next record folds first.
+    bool journalBroken_ = false;
+};

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/startup/VersionFile.h"
+#include "platform/log.h"
+
+namespace {
+
+using Entity = DownloadDataEntity;
+
+Entity Make(std::string name, std::string md5, int size, bool first) {
+    return Entity{
+        .FullName = std::move(name), .MD5 = std::move(md5), .Size = size, .IsFristData = first};
+}
+
+TEST(VersionFileTest, ParsesOnlyLinesOfExactlyFourFields) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string version;
+        std::vector<Entity> entries;
+    };
+    const Case cases[] = {
+        {"an empty last line",
+         "1.0.3\na/b.bytes d1 12 1\n",
+         "1.0.3",
+         {Make("a/b.bytes", "d1", 12, true)}},
+        {"no last line feed", "1.0.3\na d1 12 0", "1.0.3", {Make("a", "d1", 12, false)}},
+        {"three fields ignored", "1.0\na d1 12\nb d2 3 1\n", "1.0", {Make("b", "d2", 3, true)}},
+        {"five fields ignored", "1.0\na d1 12 1 x\n", "1.0", {}},
+        {"a double blank makes five fields", "1.0\na d1 12  1\n", "1.0", {}},
+        {"a line of two blanks", "1.0\n  \n", "1.0", {}},
+        {"only the version", "2.1.0", "2.1.0", {}},
+        {"empty text", "", "", {}},
+        {"duplicate names both kept in order",
+         "1.0\na d1 1 1\na d2 2 0\n",
+         "1.0",
+         {Make("a", "d1", 1, true), Make("a", "d2", 2, false)}},
+        {"non-numeric size reads as 0",
+         "1.0\na d1 12kb 1\nb d2 1.5 1\nc d3 - 1\n",
+         "1.0",
+         {Make("a", "d1", 0, true), Make("b", "d2", 0, true), Make("c", "d3", 0, true)}},
+        {"sizes past 32 bits read as 0",
+         "1.0\na d 2147483648 0\nb d 99999999999999999999999 0\n",
+         "1.0",
+         {Make("a", "d", 0, false), Make("b", "d", 0, false)}},
+        {"the 32-bit limits and signs",
+         "1.0\na d 2147483647 0\nb d -2147483648 0\nc d +7 0\n",
+         "1.0",
+         {Make("a", "d", 2147483647, false), Make("b", "d", -2147483648, false),
+          Make("c", "d", 7, false)}},
+        {"IsFristData reads the integer 1",
+         "1.0\na d 1 01\nb d 1 \t1\nc d 1 1\r\nd d 1 2\n",
+         "1.0",
+         {Make("a", "d", 1, true), Make("b", "d", 1, true), Make("c", "d", 1, true),
+          Make("d", "d", 1, false)}},
+        {"IsFristData that is not a number",
+         "1.0\na d 1 true\nb d 1 1.0\nc d 1 x1\n",
+         "1.0",
+         {Make("a", "d", 1, false), Make("b", "d", 1, false), Make("c", "d", 1, false)}},
+        {"the version line is kept as it is",
+         " 1.0.3 \r\na d 1 1\n",
+         " 1.0.3 \r",
+         {Make("a", "d", 1, true)}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const VersionFileContent content = VersionFile::Parse(test.text);
+        EXPECT_EQ(content.version, test.version);
+        EXPECT_EQ(content.entries, test.entries);
+        EXPECT_TRUE(content.rejectedNames.empty());
+    }
+}
+
+TEST(VersionFileTest, RejectsNamesThatCouldLeaveTheDataFolderAndLogsEach) {
+    const std::vector<std::string> unsafe = {
+        "/etc/passwd",          "../x", "a/../../x", "a/./b", ".", "a//b", "a/", "a\\b",
+        std::string("a\0b", 3), "a\tb", "a\rb",      "a\x1b", "",
+    };
+    std::string text = "1.0\nkept/first d 1 1\n";
+    for (const std::string& name : unsafe) {
+        text += name + " d 1 1\n";
+    }
+    text += "kept/last d 1 0\n";
+
+    engine::ScopedLogCapture log;
+    const VersionFileContent content = VersionFile::Parse(text);
+    EXPECT_EQ(content.entries, (std::vector<Entity>{Make("kept/first", "d", 1, true),
+                                                    Make("kept/last", "d", 1, false)}));
+    EXPECT_EQ(content.rejectedNames, unsafe);
+    EXPECT_EQ(log.sink().Count("unsafe file name"), unsafe.size());
+    // The line number points at the line, and the log line shows control characters escaped.
+    EXPECT_TRUE(log.sink().Contains("line 3: unsafe file name \"/etc/passwd\""));
+    EXPECT_TRUE(log.sink().Contains("\"a\\x00b\""));
+    EXPECT_EQ(VersionFile::FirstPackageNames(text), (std::vector<std::string>{"kept/first"}));
+}
+
+TEST(VersionFileTest, WritesTheFormatAndReadsItBack) {
+    const std::vector<Entity> entries = {Make("DownLoad/a.bytes", "0123abcd", 16, true),
+                                         Make("DownLoad/b.bytes", "ffee", 0, false),
+                                         Make("DownLoad/c.bytes", "99", -3, true)};
+    const std::string text = VersionFile::Format("1.0.5", entries);
+    EXPECT_EQ(text,
+              "1.0.5\nDownLoad/a.bytes 0123abcd 16 1\nDownLoad/b.bytes ffee 0 0\n"
+              "DownLoad/c.bytes 99 -3 1\n");
+    const VersionFileContent back = VersionFile::Parse(text);
+    EXPECT_EQ(back.version, "1.0.5");
+    EXPECT_EQ(back.entries, entries);
+    EXPECT_EQ(VersionFile::Format("", {}), "\n");
+}
+
+TEST(VersionFileTest, TheUnpackCountsEveryLineAndCopiesOnlyTheText1) {
+    const std::string text =
+        "1.0.3\na d 1 1\nb d 1 0\nc d 1 01\nd d 1 1\n"
+        "e d 1\n";                                      // three fields: counted, not copied
+    EXPECT_EQ(VersionFile::LinesAfterFirst(text), 6u);  // the empty last line counts too
+    EXPECT_EQ(VersionFile::LinesAfterFirst("1.0.3"), 0u);
+    EXPECT_EQ(VersionFile::LinesAfterFirst(""), 0u);
+    EXPECT_EQ(VersionFile::FirstPackageNames(text), (std::vector<std::string>{"a", "d"}));
+}
+
+TEST(VersionDigestsTest, ALaterLineReplacesTheDigestInItsFirstPlace) {
+    const VersionFileContent content =
+        VersionFile::Parse("1.0\nb d1 1 1\na d2 1 1\nb d3 1 0\nB d4 1 0\n");
+    const VersionDigests digests = VersionDigests::Of(content.entries);
+    ASSERT_EQ(digests.size(), 3u);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    digests.ForEach([&](const std::string& name, const std::string& digest) {
+        pairs.emplace_back(name, digest);
+    });
+    EXPECT_EQ(pairs, (std::vector<std::pair<std::string, std::string>>{
+                         {"b", "d3"}, {"a", "d2"}, {"B", "d4"}}));
+    ASSERT_NE(digests.Find("b"), nullptr);
+    EXPECT_EQ(digests.Find("b")->MD5, "d3");
+    EXPECT_EQ(digests.Find("c"), nullptr);
+    EXPECT_EQ(digests.entries().size(), 4u);
+    EXPECT_EQ(VersionDigests::Of({}).Find("b"), nullptr);
+}
+
+}  // namespace
