@@ -166,27 +166,31 @@ BENCHMARK(BM_RecordStoredFiles)
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunBenchmarksWithRatios(argc, argv, [](const RatioReporter& reporter) {
-        PrintRatio(reporter, "Planning 100,000 entries vs. splitting the same texts, per entry",
-                   "BM_PlanUpdate", "BM_SplitTexts", nullptr);
-        if (const double* ns = reporter.Find("BM_PlanUpdate")) {
-            const double ms = *ns * kEntries / 1e6;
-            std::printf("Planning 100,000 entries: %.1f ms (bar: under 100 ms) -> %s\n", ms,
-                        ms < 100 ? "holds" : "FAILS");
-        }
-        const double* small = reporter.Find("BM_RecordStoredFiles/2000");
-        const double* large = reporter.Find("BM_RecordStoredFiles/20000");
-        if (small != nullptr && large != nullptr) {
-            // Per-file times scaled to the whole update: the cost of 20,000 against 2,000.
-            const double ratio = (*large * 20000) / (*small * 2000);
-            const double bar = 12;
-            std::printf(
-                "Recording 20,000 stored files vs. 2,000: %.1f ms against %.1f ms, ratio %.2f "
-                "(bar: at most %.0f) -> %s\n",
-                *large * 20000 / 1e6, *small * 2000 / 1e6, ratio, bar,
-                ratio <= bar ? "holds" : "FAILS");
-        } else {
-            std::printf("Recording 20,000 vs. 2,000 stored files: not measured in this run\n");
-        }
-    });
+    return RunBenchmarksWithRatios(
+        argc, argv, [](const RatioReporter& reporter, BarVerdicts& verdicts) {
+            PrintRatio(reporter, verdicts,
+                       "Planning 100,000 entries vs. splitting the same texts, per entry",
+                       "BM_PlanUpdate", "BM_SplitTexts", nullptr);
+            const char* planning = "Planning 100,000 entries";
+            if (const double* ns = reporter.Find("BM_PlanUpdate")) {
+                const double ms = *ns * kEntries / 1e6;
+                std::printf("%s: %.1f ms (bar: under 100 ms)", planning, ms);
+                verdicts.Print(ms < 100);
+            } else {
+                verdicts.NotMeasured(planning, "not measured in this run");
+            }
+            const char* recording = "Recording 20,000 stored files vs. 2,000";
+            const double* small = reporter.Find("BM_RecordStoredFiles/2000");
+            const double* large = reporter.Find("BM_RecordStoredFiles/20000");
+            if (small != nullptr && large != nullptr) {
+                // Per-file times scaled to the whole update: the cost of 20,000 against 2,000.
+                const double ratio = (*large * 20000) / (*small * 2000);
+                const double bar = 12;
+                std::printf("%s: %.1f ms against %.1f ms, ratio %.2f (bar: at most %.0f)",
+                            recording, *large * 20000 / 1e6, *small * 2000 / 1e6, ratio, bar);
+                verdicts.Print(ratio <= bar);
+            } else {
+                verdicts.NotMeasured(recording, "not measured in this run");
+            }
+        });
 }

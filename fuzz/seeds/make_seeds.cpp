@@ -119,6 +119,16 @@ std::map<std::string, std::vector<Seed>> AllSeeds(const fs::path& source, const 
     seeds["audio_clip_fuzz"] = sounds;
     seeds["bundle_fuzz"] = BuiltBundles(source, scratch);
     seeds["bundle_fuzz"].push_back(SoundBundle(sounds, scratch));
+    // The built server's version file, and one with the lines a parser must pass over.
+    for (const auto& entry : fs::recursive_directory_iterator(scratch / "built")) {
+        if (entry.is_regular_file() && entry.path().filename() == "VersionFile.txt") {
+            seeds["version_file_fuzz"].push_back({"VersionFile.txt", ReadFile(entry.path())});
+        }
+    }
+    seeds["version_file_fuzz"].push_back(
+        {"odd.txt",
+         "1.0.3\nDownLoad/a.bytes 0cc175b9c0f1b6a831c399e269772661 1 1\nthree fields only\n"
+         "DownLoad/../x abc 1 1\nDownLoad/b.bytes ABC x 01\n\n"});
     seeds["data_table_fuzz"] = {
         {"LocalLanguage.txt", ReadFile(source / "tests/fixtures/content/datas/LocalLanguage.txt")}};
     // A whole descriptor of the running engine and a short one of a few of its symbols.
