@@ -46,10 +46,14 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
     }
 }
 
+fs::path TestSigningKey(const fs::path& source) {
+    return source / "tests/fixtures/keys/test_signing.key";
+}
+
 // Every bundle the content builder makes of the test content.
 std::vector<Seed> BuiltBundles(const fs::path& source, const fs::path& scratch) {
-    const content_builder::BuildOutput built =
-        content_builder::Build(source / "tests/fixtures/content", scratch / "built");
+    const content_builder::BuildOutput built = content_builder::Build(
+        source / "tests/fixtures/content", scratch / "built", TestSigningKey(source));
     std::vector<Seed> seeds;
     for (const auto& entry : fs::recursive_directory_iterator(built.serverFolder)) {
         if (entry.is_regular_file() && entry.path().extension() == ".bytes") {

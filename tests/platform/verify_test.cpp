@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
+#include "support/content_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -227,6 +230,25 @@ TEST(SignatureTest, SignatureFilesAreReadWithinTheirBound) {
     for (const auto& [file, errorPart] : badFiles) {
         SCOPED_TRACE(file.string());
         ExpectVerifyError([&] { engine::ReadSignatureFile(file); }, errorPart);
+    }
+}
+
+// Each committed secret key belongs to the public key its settings check updates with.
+TEST(SignatureTest, CommittedKeyPairsMatchTheirSettings) {
+    const fs::path root = test_paths::SourceDir();
+    const std::pair<fs::path, fs::path> pairs[] = {
+        {test_support::TestSigningKey(), test_support::ContentSource() / "frameworksettings.json"},
+        {root / "game/keys/sample_signing.key", root / "game/settings/frameworksettings.json"},
+    };
+    for (const auto& [keyFile, settingsFile] : pairs) {
+        SCOPED_TRACE(keyFile.string());
+        const auto key = engine::SigningKey::Load(keyFile);
+        const auto settings = nlohmann::json::parse(ReadFile(settingsFile));
+        EXPECT_EQ(engine::ParsePublicKey(settings.at("updateSigningKey").get<std::string>()),
+                  key.publicKey());
+        fs::path publicFile = keyFile;
+        publicFile += ".pub";
+        EXPECT_EQ(ReadFile(publicFile), engine::PublicKeyText(key.publicKey()) + "\n");
     }
 }
 
