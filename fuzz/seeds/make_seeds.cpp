@@ -146,6 +146,12 @@ std::map<std::string, std::vector<Seed>> AllSeeds(const fs::path& source, const 
     seeds["interface_descriptor_fuzz"] = {
         {"System.dll.bytes", engine::hotupdate::WriteInterfaceDescriptor(engineInterface)},
         {"few.bytes", engine::hotupdate::WriteInterfaceDescriptor(fewSymbols)}};
+    // A signature the builder wrote, the key file that made it and its public key.
+    seeds["signature_fuzz"] = {
+        {"VersionFile.txt.sig",
+         ReadFile(scratch / "built/server/Android/StreamingAssets/VersionFile.txt.sig")},
+        {"test_signing.key", ReadFile(TestSigningKey(source))},
+        {"test_signing.key.pub", ReadFile(TestSigningKey(source).string() + ".pub")}};
     seeds["framework_settings_fuzz"] = {
         {"sample.json", ReadFile(source / "game/settings/frameworksettings.json")},
         {"loopback.json", ReadFile(source / "tests/fixtures/content/frameworksettings.json")}};
