@@ -7,6 +7,7 @@
 
 #include "framework/common/PathUtil.h"
 #include "platform/http.h"
+#include "platform/verify.h"
 
 namespace {
 
@@ -31,41 +32,20 @@ std::string Address(const json& settings, const char* key) {
     return address;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 std::array<std::uint8_t, FrameworkSettings::kSigningKeyLength> SigningKey(const json& settings) {
+    static_assert(FrameworkSettings::kSigningKeyLength == engine::kPublicKeySize);
     const auto found = settings.find("updateSigningKey");
-    std::array<std::uint8_t, FrameworkSettings::kSigningKeyLength> key{};
-    const std::string problem =
-        "The framework settings need \"updateSigningKey\": " + std::to_string(2 * key.size()) +
-        " hex digits (an Ed25519 public key)";
+    const std::string problem = "The framework settings need \"updateSigningKey\": " +
+                                std::to_string(2 * engine::kPublicKeySize) +
+                                " hex digits (an Ed25519 public key)";
     if (found == settings.end() || !found->is_string()) {
         throw std::invalid_argument(problem);
     }
-    const std::string& text = found->get_ref<const std::string&>();
-    if (text.size() != 2 * key.size()) {
+    try {
+        return engine::ParsePublicKey(found->get_ref<const std::string&>());
+    } catch (const engine::VerifyError&) {
         throw std::invalid_argument(problem);
     }
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        const int high = HexDigit(text[2 * i]);
-        const int low = HexDigit(text[2 * i + 1]);
-        if (high < 0 || low < 0) {
-            throw std::invalid_argument(problem);
-        }
-        key[i] = static_cast<std::uint8_t>(high * 16 + low);
-    }
-    return key;
 }
 
 std::int32_t WorkerCount(const json& settings) {

@@ -5,12 +5,11 @@
 #include <limits>
 #include <stdexcept>
 
-#include <openssl/evp.h>
-
 #include "framework/common/DecimalDigits.h"
 #include "framework/common/NumberText.h"
 #include "framework/common/WhiteSpace.h"
 #include "platform/clock.h"
+#include "platform/verify.h"
 
 namespace {
 
@@ -64,17 +63,11 @@ std::optional<std::string> UtilTools::Md5(std::optional<std::string_view> value)
     if (IsNullOrEmpty(value)) {
         return std::nullopt;
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(value->data(), value->size(), digest, &length, EVP_md5(), nullptr) != 1) {
-        throw std::runtime_error("MD5 digest failed");
-    }
-    std::string hex;
-    hex.reserve(length * 2);
-    constexpr char kHex[] = "0123456789ABCDEF";
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0xF];
+    std::string hex = engine::Md5Hex(*value);
+    for (char& c : hex) {
+        if (c >= 'a' && c <= 'f') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
     }
     return hex;
 }

@@ -46,10 +46,14 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
     }
 }
 
+fs::path TestSigningKey(const fs::path& source) {
+    return source / "tests/fixtures/keys/test_signing.key";
+}
+
 // Every bundle the content builder makes of the test content.
 std::vector<Seed> BuiltBundles(const fs::path& source, const fs::path& scratch) {
-    const content_builder::BuildOutput built =
-        content_builder::Build(source / "tests/fixtures/content", scratch / "built");
+    const content_builder::BuildOutput built = content_builder::Build(
+        source / "tests/fixtures/content", scratch / "built", TestSigningKey(source));
     std::vector<Seed> seeds;
     for (const auto& entry : fs::recursive_directory_iterator(built.serverFolder)) {
         if (entry.is_regular_file() && entry.path().extension() == ".bytes") {
@@ -142,6 +146,12 @@ std::map<std::string, std::vector<Seed>> AllSeeds(const fs::path& source, const 
     seeds["interface_descriptor_fuzz"] = {
         {"System.dll.bytes", engine::hotupdate::WriteInterfaceDescriptor(engineInterface)},
         {"few.bytes", engine::hotupdate::WriteInterfaceDescriptor(fewSymbols)}};
+    // A signature the builder wrote, the key file that made it and its public key.
+    seeds["signature_fuzz"] = {
+        {"VersionFile.txt.sig",
+         ReadFile(scratch / "built/server/Android/StreamingAssets/VersionFile.txt.sig")},
+        {"test_signing.key", ReadFile(TestSigningKey(source))},
+        {"test_signing.key.pub", ReadFile(TestSigningKey(source).string() + ".pub")}};
     seeds["framework_settings_fuzz"] = {
         {"sample.json", ReadFile(source / "game/settings/frameworksettings.json")},
         {"loopback.json", ReadFile(source / "tests/fixtures/content/frameworksettings.json")}};

@@ -7,6 +7,7 @@
 #include "platform/content.h"
 #include "platform/files/scratch_entry.h"
 #include "platform/http.h"
+#include "platform/verify.h"
 #include "support/content_fixture.h"
 #include "support/temp_dir.h"
 
@@ -132,7 +133,7 @@ TEST(ContentBuilderTest, BadSourcesFailTheBuildAndLeaveNoOutput) {
         temp.Write("src/atlas.png", ReadFile(test_support::ContentSource() / "sprites/common.png"));
         temp.Write("out/server/keep.txt", "an earlier build");
         try {
-            content_builder::Build(temp / "src", temp / "out");
+            content_builder::Build(temp / "src", temp / "out", test_support::TestSigningKey());
             ADD_FAILURE() << "built";
         } catch (const content_builder::BuildError& error) {
             EXPECT_NE(std::string(error.what()).find(errorPart), std::string::npos) << error.what();
@@ -165,7 +166,8 @@ TEST(ContentBuilderTest, AVersionThatIsNotOneLineOfTextFailsTheBuild) {
                        R"(", "files": [{"file": "DownLoad/a.txt", "source": "a.txt"}]})");
         temp.Write("src/a.txt", "a");
         try {
-            content_builder::Build(temp / "src", temp / "out", given);
+            content_builder::Build(temp / "src", temp / "out", test_support::TestSigningKey(),
+                                   given);
             ADD_FAILURE() << "built";
         } catch (const content_builder::BuildError& error) {
             EXPECT_NE(std::string(error.what()).find(errorPart), std::string::npos) << error.what();
@@ -226,7 +228,8 @@ TEST(ContentBuilderTest, CarriesTheFrameworkSettingsIntoThePackage) {
             temp.Write("src/" + entry, test.settings);
         }
         try {
-            const auto built = content_builder::Build(temp / "src", temp / "out");
+            const auto built =
+                content_builder::Build(temp / "src", temp / "out", test_support::TestSigningKey());
             EXPECT_EQ(test.errorPart, nullptr);
             const auto packed = engine::WebRequest::Fetch("jar:file://" + built.package.string() +
                                                           "!/assets/" + entry);
@@ -240,6 +243,115 @@ TEST(ContentBuilderTest, CarriesTheFrameworkSettingsIntoThePackage) {
                 << error.what();
             EXPECT_FALSE(fs::exists(temp / "out/app.apk"));
         }
+    }
+}
+
+// The code folder's files and the server's version file carry signatures by the build's key.
+TEST(ContentBuilderTest, SignsTheServerVersionFileAndEveryCodeFile) {
+    test_support::TempDir temp;
+    temp.Write("src/content.json", R"({"version": "2.0.0", "files": [
+        {"file": "DownLoad/AssetBundles/Dll/HotUpdate.dll.bytes", "source": "module.so",
+         "first": true},
+        {"file": "DownLoad/AssetBundles/Dll/mscorlib.dll.bytes", "source": "descriptor.json"},
+        {"file": "DownLoad/Datas/table.txt", "source": "table.txt", "first": true}]})");
+    temp.Write("src/module.so", std::string("\x7f"
+                                            "ELF module\0bytes",
+                                            16));
+    temp.Write("src/descriptor.json", R"({"offers": []})");
+    temp.Write("src/table.txt", "[1]\nID=1\n");
+    const auto built =
+        content_builder::Build(temp / "src", temp / "out", test_support::TestSigningKey());
+    const auto key = engine::SigningKey::Load(test_support::TestSigningKey()).publicKey();
+    const auto wrongKey = engine::SigningKey::Generate().publicKey();
+
+    const std::string versionFile = ReadFile(test_support::ServerFile(built, "VersionFile.txt"));
+    const std::string versionSignature =
+        engine::ReadSignatureFile(test_support::ServerFile(built, "VersionFile.txt.sig"));
+    EXPECT_EQ(engine::SignatureProblem(versionFile, versionSignature, key), std::nullopt);
+    EXPECT_NE(engine::SignatureProblem(versionFile, versionSignature, wrongKey), std::nullopt);
+    EXPECT_EQ(versionFile.find("VersionFile.txt.sig"), std::string::npos);
+    // The package's version file is not signed: the package is trusted as installed.
+    EXPECT_FALSE(engine::WebRequest::Fetch("jar:file://" + built.package.string() +
+                                           "!/assets/VersionFile.txt.sig")
+                     ->succeeded());
+
+    struct Case {
+        std::string path;
+        bool first;
+    };
+    const Case signedFiles[] = {
+        {"DownLoad/AssetBundles/Dll/HotUpdate.dll.bytes", true},
+        {"DownLoad/AssetBundles/Dll/mscorlib.dll.bytes", false},
+    };
+    for (const auto& [path, first] : signedFiles) {
+        SCOPED_TRACE(path);
+        const std::string signaturePath = path + ".sig";
+        const std::string signature = ReadFile(test_support::ServerFile(built, signaturePath));
+        EXPECT_EQ(engine::SignatureProblem(ReadFile(test_support::ServerFile(built, path)),
+                                           signature, key),
+                  std::nullopt);
+        // An ordinary entry, travelling with the file it signs.
+        EXPECT_NE(versionFile.find(content_builder::VersionLine(signaturePath, signature, first)),
+                  std::string::npos)
+            << versionFile;
+        auto packed = engine::WebRequest::Fetch("jar:file://" + built.package.string() +
+                                                "!/assets/" + signaturePath);
+        EXPECT_EQ(packed->succeeded(), first);
+        if (first) {
+            EXPECT_EQ(packed->text(), signature);
+        }
+    }
+    EXPECT_FALSE(fs::exists(test_support::ServerFile(built, "DownLoad/Datas/table.txt.sig")));
+    EXPECT_EQ(Lines(versionFile).size(), 6u) << versionFile;
+}
+
+TEST(ContentBuilderTest, ABuildWithoutAUsableKeyOrWithAnUnsafeNameFailsAndLeavesNoOutput) {
+    struct Case {
+        const char* what;
+        std::string file;     // the output path of the one file
+        std::string keyFile;  // relative to the test folder; empty: none given
+        const char* errorPart;
+    };
+    const std::string good = "DownLoad/a.txt";
+    const std::string key = "key";
+    const Case cases[] = {
+        {"no key", good, "", "No signing key given"},
+        {"missing key", good, "nokey", "nokey"},
+        {"short key", good, "short.key", "128 hex digits"},
+        {"public key as secret", good, "key.pub", "128 hex digits"},
+        {"absolute", "/DownLoad/a.txt", key, "leaves its folder"},
+        {"dot", "DownLoad/./a.txt", key, "leaves its folder"},
+        {"dot dot", "DownLoad/../a.txt", key, "leaves its folder"},
+        {"backslash", "DownLoad\\\\a.txt", key, "leaves its folder"},
+        {"blank", "DownLoad/a b.txt", key, "leaves its folder"},
+        {"NUL", "DownLoad/a\\u0000.txt", key, "\"DownLoad/a\\x00.txt\""},
+        {"control character", "DownLoad/a\\u001b.txt", key, "\"DownLoad/a\\x1b.txt\""},
+        {"empty segment", "DownLoad//a.txt", key, "leaves its folder"},
+        {"signature made twice", "DownLoad/AssetBundles/Dll/a.txt", key, "made twice"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        test_support::TempDir temp;
+        std::string files = R"({"file": ")" + test.file + R"(", "source": "a.txt"})";
+        if (std::string(test.what) == "signature made twice") {
+            files += R"(, {"file": ")" + test.file + R"(.sig", "source": "a.txt"})";
+        }
+        temp.Write("src/content.json", R"({"version": "1.0", "files": [)" + files + "]}");
+        temp.Write("src/a.txt", "a");
+        temp.Write("key", ReadFile(test_support::TestSigningKey()));
+        temp.Write("key.pub", ReadFile(test_support::TestSigningKey().string() + ".pub"));
+        temp.Write("short.key", ReadFile(test_support::TestSigningKey()).substr(0, 100));
+        temp.Write("out/server/keep.txt", "an earlier build");
+        try {
+            content_builder::Build(temp / "src", temp / "out",
+                                   test.keyFile.empty() ? fs::path() : temp / test.keyFile);
+            ADD_FAILURE() << "built";
+        } catch (const content_builder::BuildError& error) {
+            EXPECT_NE(std::string(error.what()).find(test.errorPart), std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(ReadFile(temp / "out/server/keep.txt"), "an earlier build");
+        EXPECT_FALSE(fs::exists(temp / "out/app.apk"));
     }
 }
 

@@ -12,8 +12,13 @@ inline std::filesystem::path ContentSource() {
     return test_paths::SourceDir() / "tests/fixtures/content";
 }
 
+// The tests' signing key; its public key is the "updateSigningKey" of the fixture settings.
+inline std::filesystem::path TestSigningKey() {
+    return test_paths::SourceDir() / "tests/fixtures/keys/test_signing.key";
+}
+
 inline content_builder::BuildOutput BuildFixtureContent(const std::filesystem::path& output) {
-    return content_builder::Build(ContentSource(), output);
+    return content_builder::Build(ContentSource(), output, TestSigningKey());
 }
 
 // A built file's path in the server folder.

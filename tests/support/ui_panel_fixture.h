@@ -18,9 +18,9 @@
 #include "platform/engine.h"
 #include "platform/template.h"
 #include "platform/ui.h"
+#include "support/content_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
-#include "tools/content_builder/content_builder.h"
 
 namespace test_support {
 
@@ -138,7 +138,7 @@ class PanelContent {
                        "assets": [{"name": "uibuttonclick", "type": "sound",
                                    "source": "audio/click.wav"}]})";
         temp_.Write("source/content.json", R"({"version": "1.0.0", "bundles": [)" + bundles + "]}");
-        return content_builder::Build(temp_ / "source", temp_ / "built");
+        return content_builder::Build(temp_ / "source", temp_ / "built", TestSigningKey());
     }
 
     TempDir temp_;

@@ -1,17 +1,18 @@
 #include "tools/content_builder/content_builder.h"
 
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/content.h"
 #include "platform/content/atomic_file.h"
 #include "platform/files/scratch_entry.h"
+#include "platform/verify.h"
 
 namespace content_builder {
 
@@ -25,6 +26,8 @@ constexpr const char* kVersionFileName = "VersionFile.txt";
 constexpr const char* kStagingPrefix = ".staging-";
 // The framework's settings file, which the app reads from its package data folder.
 constexpr const char* kFrameworkSettingsFile = "frameworksettings.json";
+// Every file under this folder is code or its descriptors: each gets a signature entry beside it.
+constexpr std::string_view kSignedFolder = "DownLoad/AssetBundles/Dll/";
 
 std::string ReadSource(const fs::path& root, const std::string& relative) {
     if (!engine::IsSafeEntryName(relative)) {
@@ -37,19 +40,6 @@ std::string ReadSource(const fs::path& root, const std::string& relative) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return std::move(bytes).str();
-}
-
-std::string Md5Hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned i = 0; i < length; ++i) {
-        hex.push_back(kDigits[digest[i] >> 4]);
-        hex.push_back(kDigits[digest[i] & 15]);
-    }
-    return hex;
 }
 
 std::string Text(const json& item, const char* key, const std::string& where) {
@@ -142,22 +132,57 @@ void CheckVersion(const std::string& version) {
     }
 }
 
+// A name as an error may show it: control characters as \xNN.
+std::string Quoted(const std::string& name) {
+    std::string quoted = "\"";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", byte);
+            quoted += code;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
 void CheckOutputPath(const std::string& path, const std::string& where) {
     if (!engine::IsSafeEntryName(path)) {
-        throw BuildError(where + ": output path \"" + path + "\" leaves its folder");
+        throw BuildError(where + ": output path " + Quoted(path) +
+                         " leaves its folder or is no single version-file field (it must be "
+                         "relative, without blank, backslash, control character or an empty, "
+                         "\".\" or \"..\" segment)");
     }
+}
+
+engine::SigningKey LoadSigningKey(const fs::path& keyFile) {
+    if (keyFile.empty()) {
+        throw BuildError("No signing key given: the builder signs every build");
+    }
+    try {
+        return engine::SigningKey::Load(keyFile);
+    } catch (const engine::VerifyError& error) {
+        throw BuildError(error.what());
+    }
+}
+
+std::string SignatureFile(const engine::SigningKey& key, const std::string& bytes) {
+    return engine::SignatureFileText(key.Sign(bytes));
 }
 
 }  // namespace
 
 std::string VersionLine(const std::string& path, const std::string& bytes, bool first) {
     const std::size_t kilobytes = (bytes.size() + 1023) / 1024;
-    return path + " " + Md5Hex(bytes) + " " + std::to_string(kilobytes) + " " +
+    return path + " " + engine::Md5Hex(bytes) + " " + std::to_string(kilobytes) + " " +
            (first ? "1" : "0") + "\n";
 }
 
-BuildOutput Build(const fs::path& source, const fs::path& output,
+BuildOutput Build(const fs::path& source, const fs::path& output, const fs::path& signingKey,
                   const std::optional<std::string>& version) {
+    const engine::SigningKey key = LoadSigningKey(signingKey);
     const json description = ParseJson(ReadSource(source, "content.json"), "content.json");
     const std::string contentVersion =
         version ? *version : Text(description, "version", "content.json");
@@ -181,8 +206,8 @@ BuildOutput Build(const fs::path& source, const fs::path& output,
 
         for (const json& bundle : description.value("bundles", json::array())) {
             const std::string file = Text(bundle, "file", "bundle");
+            CheckOutputPath(file, "bundle");
             const std::string where = "bundle " + file;
-            CheckOutputPath(file, where);
             engine::ZipWriter writer;
             json manifest = {{"assets", json::array()}};
             for (const json& item : bundle.value("assets", json::array())) {
@@ -196,8 +221,23 @@ BuildOutput Build(const fs::path& source, const fs::path& output,
         }
         for (const json& item : description.value("files", json::array())) {
             const std::string file = Text(item, "file", "file");
+            CheckOutputPath(file, "file");
             admit(file, ReadSource(source, Text(item, "source", file)), item.value("first", false),
                   "file " + file);
+        }
+
+        // Signatures of the code files, made after every file is admitted so a source file of the
+        // same name is reported as made twice rather than silently replaced.
+        std::vector<std::pair<std::string, ContentFile>> signatures;  // by the signed file
+        for (const auto& [path, file] : files) {
+            if (path.starts_with(kSignedFolder)) {
+                signatures.push_back(
+                    {path, ContentFile{SignatureFile(key, file.bytes), file.first}});
+            }
+        }
+        for (auto& [signed_, file] : signatures) {
+            admit(signed_ + std::string(engine::kSignatureSuffix), std::move(file.bytes),
+                  file.first, "signature of " + signed_);
         }
 
         std::string versionFile = contentVersion + "\n";
@@ -217,13 +257,18 @@ BuildOutput Build(const fs::path& source, const fs::path& output,
         }
         engine::WriteFileAtomically(streaming / kVersionFileName, versionFile.data(),
                                     versionFile.size());
+        // Beside the server's version file only: the package is trusted as it is installed.
+        const std::string versionSignature = SignatureFile(key, versionFile);
+        engine::WriteFileAtomically(
+            streaming / (std::string(kVersionFileName) + std::string(engine::kSignatureSuffix)),
+            versionSignature.data(), versionSignature.size());
         package.Add(std::string("assets/") + kVersionFileName, versionFile);
         for (const char* folder : {"package", "res"}) {
             for (const json& item : description.value(folder, json::array())) {
                 const std::string file = Text(item, "file", folder);
+                CheckOutputPath(file, folder);
                 const std::string entry =
                     std::string(folder == std::string("package") ? "assets/" : "res/") + file;
-                CheckOutputPath(file, entry);
                 if (package.Has(entry)) {
                     throw BuildError(entry + " is made twice");
                 }

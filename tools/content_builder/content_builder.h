@@ -22,6 +22,14 @@
 // The version file's first line is the version; then, sorted by path, one line per bundle and
 // file: path, lower-case hex MD5, size in kilobytes rounded up, 1 for a first-package file else
 // 0. The same sources always give the same bytes.
+//
+// Every build is signed with the Ed25519 secret key file it is given (the format is in
+// platform/verify.h): "VersionFile.txt.sig" beside the server's version file, which the version
+// file does not list; and for every file under "DownLoad/AssetBundles/Dll/" a signature file
+// named after it with ".sig" appended, an ordinary version-file entry with the signed file's
+// first-package flag, so that it travels wherever that file does. Output names that are not
+// safe (absolute, a ".", ".." or empty segment, a backslash, blank or control character) fail
+// the build.
 
 #include <filesystem>
 #include <optional>
@@ -44,9 +52,11 @@ struct BuildOutput {
 
 // Builds everything or nothing: outputs are moved into place only once all of them are made, from
 // a staging folder in output; staging folders of builds that were killed are removed first.
+// signingKey is the secret key file the build is signed with; without one the build fails.
 // version, when given, replaces the one in content.json; either must be one line of text, without
 // control characters.
 BuildOutput Build(const std::filesystem::path& source, const std::filesystem::path& output,
+                  const std::filesystem::path& signingKey,
                   const std::optional<std::string>& version = std::nullopt);
 
 // One line of a version file, as the updater reads it.

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/common/FrameworkSettings.h"
+#include "platform/verify.h"
 #include "support/content_fixture.h"
 #include "support/temp_dir.h"
 
@@ -26,9 +27,9 @@ TEST(FrameworkSettingsTest, ParsesEverySetting) {
     EXPECT_EQ(settings.Release_Down_URL, "http://127.0.0.1:8091/download/");
     EXPECT_EQ(settings.xorScale.front(), 29);
     EXPECT_EQ(settings.xorScale.back(), 246);
-    EXPECT_EQ(settings.updateSigningKey.front(), 0x02);
-    EXPECT_EQ(settings.updateSigningKey.back(), 0x00);
-    EXPECT_EQ(settings.updateSigningKey[1], 0xB8);
+    // The public half of the key the tests sign their content with.
+    EXPECT_EQ(settings.updateSigningKey,
+              engine::SigningKey::Load(test_support::TestSigningKey()).publicKey());
     EXPECT_EQ(settings.downloadWorkerCount, 2);
 }
 
