@@ -38,6 +38,24 @@ struct RequestOptions {
     bool computeMd5 = false;
 };
 
+// Why a request failed, so that callers react to the cause and logs say it without parsing text.
+enum class RequestErrorKind {
+    None,        // succeeded, or not done yet
+    Aborted,     // Abort() ended it
+    Stalled,     // the minimum-speed guard gave up on it
+    TimedOut,    // the connection or the whole request outlasted its time-out
+    HttpStatus,  // the server answered with an error status: responseCode() holds it
+    Transport,   // refused or reset connection, name look-up, TLS, a short or malformed response
+    TooLarge,    // the body passed its size cap, announced or streamed: the server's file is not
+                 // the one asked for, so trying again as it is will not help
+    Local,       // this side: an unusable option or address, a local file that cannot be read,
+                 // a body that cannot be written
+};
+
+// The kind's name for logs: "aborted", "stalled", "timed out", "HTTP status", "transport",
+// "too large", "local"; "none" for None.
+const char* RequestErrorKindName(RequestErrorKind kind);
+
 class BodySink;
 class TransferDriver;
 
@@ -56,13 +74,15 @@ class WebRequest final : public AsyncOperation {
 
     // Blocks the calling thread until the request is done.
     void Wait();
-    // Ends the request now with the error "Request aborted".
+    // Ends the request now with the error "Request aborted" (kind Aborted).
     void Abort();
 
     // Done without an error.
     bool succeeded() const { return isDone() && error_.empty(); }
     // Empty on success; otherwise the transport's message, or the status line of an HTTP error.
     const std::string& error() const { return error_; }
+    // What kind of failure error() describes; None on success.
+    RequestErrorKind errorKind() const { return errorKind_; }
     // The HTTP status code; 0 for other addresses and before a response.
     long responseCode() const { return responseCode_; }
 
@@ -88,12 +108,14 @@ class WebRequest final : public AsyncOperation {
     void Start();
     void StartLocalRead(std::filesystem::path path);
     void StartPackageRead(std::filesystem::path package, std::string entry);
-    void Finish(std::string error);
+    // kind None with an empty error for success.
+    void Finish(RequestErrorKind kind, std::string error);
 
     std::string address_;
     RequestOptions options_;
     std::unique_ptr<BodySink> body_;
     std::string error_;
+    RequestErrorKind errorKind_ = RequestErrorKind::None;
     std::string md5_;
     long responseCode_ = 0;
 

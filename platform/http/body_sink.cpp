@@ -158,17 +158,23 @@ void BodySink::Clear() {
     }
 }
 
+void BodySink::Fail(RequestErrorKind kind, std::string error) {
+    errorKind_ = kind;
+    error_ = std::move(error);
+}
+
 bool BodySink::SpillToFile() {
     if (temporaryFolder_.empty()) {
-        error_ = "No folder for a body larger than " + std::to_string(memoryLimit_) +
-                 " bytes: the device has no writable data folder";
+        Fail(RequestErrorKind::Local, "No folder for a body larger than " +
+                                          std::to_string(memoryLimit_) +
+                                          " bytes: the device has no writable data folder");
         return false;
     }
     try {
         scratch_ =
             ScratchEntry::Create(temporaryFolder_, BodyFolders::kPrefix, ScratchEntry::Kind::File);
     } catch (const std::system_error& failure) {
-        error_ = failure.what();
+        Fail(RequestErrorKind::Local, failure.what());
         return false;
     }
     filePath_ = scratch_.path();
@@ -180,7 +186,8 @@ bool BodySink::SpillToFile() {
     }
     if (file_ == nullptr || (!memory_.empty() && std::fwrite(memory_.data(), 1, memory_.size(),
                                                              file_) != memory_.size())) {
-        error_ = "Cannot write " + filePath_.string() + ": " + std::strerror(errno);
+        Fail(RequestErrorKind::Local,
+             "Cannot write " + filePath_.string() + ": " + std::strerror(errno));
         if (file_ == nullptr && fd >= 0) {
             ::close(fd);
         }
@@ -192,7 +199,7 @@ bool BodySink::SpillToFile() {
 
 bool BodySink::Write(const void* data, std::size_t size) {
     if (size > sizeCap_ - std::min(size_, sizeCap_)) {
-        error_ = SizeCapError(sizeCap_);
+        Fail(RequestErrorKind::TooLarge, SizeCapError(sizeCap_));
         return false;
     }
     size_ += size;
@@ -209,7 +216,8 @@ bool BodySink::Write(const void* data, std::size_t size) {
     }
     if (file_ != nullptr) {
         if (std::fwrite(data, 1, size, file_) != size) {
-            error_ = "Cannot write " + filePath_.string() + ": " + std::strerror(errno);
+            Fail(RequestErrorKind::Local,
+                 "Cannot write " + filePath_.string() + ": " + std::strerror(errno));
             return false;
         }
         return true;
@@ -226,7 +234,8 @@ bool BodySink::Finish() {
         bool ok = std::fclose(file_) == 0;
         file_ = nullptr;
         if (!ok) {
-            error_ = "Cannot write " + filePath_.string() + ": " + std::strerror(errno);
+            Fail(RequestErrorKind::Local,
+                 "Cannot write " + filePath_.string() + ": " + std::strerror(errno));
             return false;
         }
     }

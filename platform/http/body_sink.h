@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files/scratch_entry.h"
+#include "platform/http.h"
 
 namespace engine {
 
@@ -32,6 +33,8 @@ class BodySink {
 
     std::uint64_t size() const { return size_; }
     const std::string& error() const { return error_; }
+    // TooLarge for a body over its cap, Local for a write failure, None before either.
+    RequestErrorKind errorKind() const { return errorKind_; }
     const std::string& md5() const { return md5_; }
     bool inFile() const { return !filePath_.empty(); }
     const std::filesystem::path& filePath() const { return filePath_; }
@@ -44,6 +47,7 @@ class BodySink {
 
   private:
     bool SpillToFile();
+    void Fail(RequestErrorKind kind, std::string error);
 
     std::size_t memoryLimit_;
     std::uint64_t sizeCap_;
@@ -55,6 +59,7 @@ class BodySink {
     std::FILE* file_ = nullptr;
     std::uint64_t size_ = 0;
     std::string error_;
+    RequestErrorKind errorKind_ = RequestErrorKind::None;
     std::string md5_;
     struct Digest;
     std::unique_ptr<Digest> digest_;

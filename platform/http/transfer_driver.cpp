@@ -54,6 +54,19 @@ class EasyOptions {
     std::string failure_;
 };
 
+// The kind of a transfer's own failure (the body's failures carry their own kind).
+RequestErrorKind KindOf(CURLcode result) {
+    switch (result) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return RequestErrorKind::TimedOut;
+        case CURLE_OUT_OF_MEMORY:
+        case CURLE_WRITE_ERROR:
+            return RequestErrorKind::Local;
+        default:
+            return RequestErrorKind::Transport;
+    }
+}
+
 }  // namespace
 
 // The callbacks run inside Perform, on the main thread.
@@ -190,24 +203,28 @@ void TransferDriver::Perform() {
         long code = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
         request->responseCode_ = code;
+        RequestErrorKind kind = RequestErrorKind::None;
         std::string error;
         if (result == CURLE_FILESIZE_EXCEEDED) {
+            kind = RequestErrorKind::TooLarge;
             error = BodySink::SizeCapError(request->options_.sizeCap);
-        } else if (result != CURLE_OK) {
+        } else if (result != CURLE_OK && !request->body_->error().empty()) {
+            kind = request->body_->errorKind();
             error = request->body_->error();
-            if (error.empty()) {
-                error = request->transferErrors_.c_str();
-            }
+        } else if (result != CURLE_OK) {
+            kind = KindOf(result);
+            error = request->transferErrors_.c_str();
             if (error.empty()) {
                 error = curl_easy_strerror(result);
             }
         } else if (code >= 400) {
+            kind = RequestErrorKind::HttpStatus;
             error = request->statusLine_.empty() ? "HTTP status " + std::to_string(code)
                                                  : request->statusLine_;
         }
         request->transfer_ = nullptr;
         Remove(easy);
-        request->Finish(std::move(error));
+        request->Finish(kind, std::move(error));
     }
 }
 
