@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +37,16 @@ struct RequestOptions {
     std::filesystem::path temporaryFolder;
     // Hash the body as it arrives (md5()); off by default, as it costs a pass over every byte.
     bool computeMd5 = false;
+    // A file of the caller's that the body goes into instead of memory or a temporary file; it
+    // stays after the request (SaveTo moves it) and belongs outside temporaryFolder. A web
+    // request continues after its first partialKeptBytes (at most what it holds) with a range
+    // request: the rest is appended when the server sends exactly the rest of the file, the
+    // whole file replaces the kept bytes when the server ignores the range, and the whole file
+    // is asked for again when the server refuses the range or sends another one. An error
+    // status leaves the file as it was. Other addresses read the whole file into it. sizeCap,
+    // bodySize() and md5() count the whole file, the kept bytes included.
+    std::filesystem::path partialFile;
+    std::uint64_t partialKeptBytes = std::numeric_limits<std::uint64_t>::max();
 };
 
 // Why a request failed, so that callers react to the cause and logs say it without parsing text.
@@ -57,6 +68,7 @@ enum class RequestErrorKind {
 const char* RequestErrorKindName(RequestErrorKind kind);
 
 class BodySink;
+class ResumeGate;
 class TransferDriver;
 
 class WebRequest final : public AsyncOperation {
@@ -90,9 +102,13 @@ class WebRequest final : public AsyncOperation {
     std::uint64_t bodySize() const;
     std::string text() const;
     std::vector<std::uint8_t> bytes() const;
+    // With a partialFile: how many bytes of the body the file kept from before (0 when the whole
+    // file came in this request).
+    std::uint64_t resumedBytes() const;
     // Lower-case hex MD5 of the whole body, known once done; empty unless computeMd5 was asked.
     const std::string& md5() const { return md5_; }
-    // Set when the body went to a temporary file (removed with the request unless saved).
+    // Set when the body went to a file: a temporary one (removed with the request unless
+    // saved) or the partialFile.
     bool bodyInFile() const;
     std::filesystem::path bodyFile() const;
     // Stores the body at destination, replacing it atomically: a reader sees the old file or the
@@ -106,6 +122,8 @@ class WebRequest final : public AsyncOperation {
     friend struct TransferCallbacks;
     WebRequest(std::string address, RequestOptions options);
     void Start();
+    // Points the body at options_.partialFile, if any; false when it cannot be opened.
+    bool OpenPartialFile(bool web);
     void StartLocalRead(std::filesystem::path path);
     void StartPackageRead(std::filesystem::path package, std::string entry);
     // kind None with an empty error for success.
@@ -121,7 +139,8 @@ class WebRequest final : public AsyncOperation {
 
     // Web transfers.
     std::shared_ptr<TransferDriver> driver_;
-    void* transfer_ = nullptr;  // the transfer's handle inside the driver
+    void* transfer_ = nullptr;            // the transfer's handle inside the driver
+    std::unique_ptr<ResumeGate> resume_;  // with a partialFile
     std::string statusLine_;
     std::string transferErrors_;
     // The minimum-speed guard's current stretch.

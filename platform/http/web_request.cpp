@@ -12,6 +12,7 @@
 #include "platform/http/address.h"
 #include "platform/http/body_folder.h"
 #include "platform/http/body_sink.h"
+#include "platform/http/resume_gate.h"
 #include "platform/http/transfer_driver.h"
 
 namespace engine {
@@ -143,16 +144,23 @@ void WebRequest::Start() {
     ParsedAddress parsed = ParseAddress(address_);
     switch (parsed.kind) {
         case ParsedAddress::Kind::Web:
+            if (!OpenPartialFile(true)) {
+                return;
+            }
             driver_ = TransferDriver::Shared();
             if (std::string error = driver_->Add(*this); !error.empty()) {
                 Finish(RequestErrorKind::Local, std::move(error));
             }
             return;
         case ParsedAddress::Kind::File:
-            StartLocalRead(std::move(parsed.path));
+            if (OpenPartialFile(false)) {
+                StartLocalRead(std::move(parsed.path));
+            }
             return;
         case ParsedAddress::Kind::Package:
-            StartPackageRead(std::move(parsed.path), std::move(parsed.entry));
+            if (OpenPartialFile(false)) {
+                StartPackageRead(std::move(parsed.path), std::move(parsed.entry));
+            }
             return;
         case ParsedAddress::Kind::Unsupported:
             Finish(RequestErrorKind::Local, "Unsupported address: " + address_);
@@ -161,6 +169,21 @@ void WebRequest::Start() {
             Finish(RequestErrorKind::Local, std::move(parsed.refusal));
             return;
     }
+}
+
+bool WebRequest::OpenPartialFile(bool web) {
+    if (options_.partialFile.empty()) {
+        return true;
+    }
+    // Only a web request can ask for the rest; a local read is whole and cheap.
+    if (!body_->OpenPartial(options_.partialFile, web ? options_.partialKeptBytes : 0)) {
+        Finish(body_->errorKind(), body_->error());
+        return false;
+    }
+    if (web) {
+        resume_ = std::make_unique<ResumeGate>(body_->size());
+    }
+    return true;
 }
 
 void WebRequest::StartLocalRead(std::filesystem::path path) {
@@ -278,6 +301,10 @@ void WebRequest::Abort() {
         transfer_ = nullptr;
     }
     Finish(RequestErrorKind::Aborted, "Request aborted");
+}
+
+std::uint64_t WebRequest::resumedBytes() const {
+    return resume_ ? resume_->resumedBytes() : 0;
 }
 
 std::uint64_t WebRequest::bodySize() const {
