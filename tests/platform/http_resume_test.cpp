@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "platform/engine.h"
 #include "platform/http.h"
+#include "platform/http/file_request.h"
 #include "platform/http/range_answer.h"
 #include "support/loopback_server.h"
 #include "support/step_until.h"
@@ -431,6 +433,58 @@ TEST_F(HttpResumeTest, APartialFileThatCannotBeOpenedFailsBeforeAnyRequest) {
         EXPECT_EQ(request->errorKind(), RequestErrorKind::Local) << request->error();
         EXPECT_NE(request->error().find(partial.string()), std::string::npos) << request->error();
         EXPECT_TRUE(TakeSeenRanges().empty());
+    }
+}
+
+TEST(FileRequestTest, TheSizeCapLeavesRoomAboveTheDeclaredSize) {
+    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    struct Case {
+        std::uint64_t declared;
+        std::uint64_t cap;
+    };
+    const std::vector<Case> cases = {
+        {0, engine::RequestOptions{}.sizeCap},  // nothing declared
+        {1, 1 + 64 * 1024},
+        {1024, 1024 + 128 + 64 * 1024},
+        {8 << 20, (9 << 20) + 64 * 1024},
+        {most - 10, most},  // never wraps
+        {most, most},
+    };
+    for (const auto& [declared, cap] : cases) {
+        EXPECT_EQ(engine::FileSizeCap(declared), cap) << declared;
+    }
+}
+
+TEST_F(HttpResumeTest, AFileRequestContinuesHashesAndHoldsItsDeclaredSize) {
+    const std::uint64_t roundedUp = (file.size() + 1023) / 1024 * 1024;
+    struct Case {
+        std::uint64_t declared;
+        bool passes;
+    };
+    const std::vector<Case> cases = {
+        {file.size(), true},
+        {roundedUp, true},
+        {roundedUp - 1024, true},  // a kilobyte count rounded down
+        {0, true},
+        {file.size() - 1024 * 1024, false},  // the file is a megabyte more than declared
+    };
+    const auto partial = temp / "file.part";
+    const std::string prefix = file.substr(0, 1024 * 1024);
+    for (const auto& [declared, passes] : cases) {
+        SCOPED_TRACE(declared);
+        temp.Write("file.part", prefix);
+        auto request = engine::RequestFile(server.Url("/honours"), partial, declared);
+        ASSERT_TRUE(test_support::StepUntil(
+            engine, [&] { return request->isDone(); }, 0.016));
+        if (passes) {
+            ASSERT_TRUE(request->succeeded()) << request->error();
+            EXPECT_EQ(request->resumedBytes(), prefix.size());
+            EXPECT_EQ(request->md5(), Md5Of(file));
+            EXPECT_TRUE(ReadFile(partial) == file);
+        } else {
+            EXPECT_EQ(request->errorKind(), RequestErrorKind::TooLarge) << request->error();
+            EXPECT_TRUE(ReadFile(partial) == prefix);
+        }
     }
 }
 
