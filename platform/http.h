@@ -105,7 +105,8 @@ class WebRequest final : public AsyncOperation {
     // With a partialFile: how many bytes of the body the file kept from before (0 when the whole
     // file came in this request).
     std::uint64_t resumedBytes() const;
-    // Lower-case hex MD5 of the whole body, known once done; empty unless computeMd5 was asked.
+    // Lower-case hex MD5 of the whole body, known once done; empty unless computeMd5 was asked
+    // and the request succeeded.
     const std::string& md5() const { return md5_; }
     // Set when the body went to a file: a temporary one (removed with the request unless
     // saved) or the partialFile.

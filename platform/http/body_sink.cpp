@@ -327,8 +327,10 @@ bool BodySink::Write(const void* data, std::size_t size) {
     return true;
 }
 
-bool BodySink::Finish() {
-    if (digest_) {
+bool BodySink::Finish(bool whole) {
+    if (digest_ && !whole) {
+        digest_->Cancel();
+    } else if (digest_) {
         md5_ = digest_->Final();
         if (digest_->prefixFailed) {
             md5_.clear();

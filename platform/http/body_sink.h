@@ -37,8 +37,9 @@ class BodySink {
     // Drops what was written, a partial file's kept bytes too (a redirect or retry starts the
     // body again). False with error() set when a partial file cannot be emptied.
     bool Clear();
-    // Closes the file and fixes the digest. Returns false on a write error.
-    bool Finish();
+    // Closes the file and fixes the digest; a body that did not come whole gets no digest, so
+    // its end does not wait for the kept bytes to be read. Returns false on a write error.
+    bool Finish(bool whole);
 
     std::uint64_t size() const { return size_; }
     const std::string& error() const { return error_; }

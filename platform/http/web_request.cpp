@@ -227,7 +227,7 @@ void WebRequest::StartPackageRead(std::filesystem::path package, std::string ent
 }
 
 void WebRequest::Finish(RequestErrorKind kind, std::string error) {
-    if (!body_->Finish() && error.empty()) {
+    if (!body_->Finish(error.empty()) && error.empty()) {
         kind = body_->errorKind();
         error = body_->error();
     }

@@ -413,6 +413,7 @@ TEST_F(HttpResumeTest, AnswersThatCarryNoFileLeaveThePartialFileAsItWas) {
         EXPECT_FALSE(request->succeeded());
         EXPECT_EQ(request->errorKind(), kind) << request->error();
         EXPECT_EQ(request->responseCode(), responseCode);
+        EXPECT_TRUE(request->md5().empty());  // no digest of a file that did not come
         EXPECT_THROW(request->SaveTo(temp / "stored"), std::runtime_error);
         request.reset();
         EXPECT_TRUE(ReadFile(partial) == onDisk) << "the partial file changed";
