@@ -154,6 +154,12 @@ class HttpResumeTest : public ::testing::Test {
             response.status = 404;
             response.set_content("no such file", "text/plain");
         });
+        // A redirect that names no target.
+        http.Get("/nowhere", [this](const httplib::Request& request, httplib::Response& response) {
+            TakeRange(request);
+            response.status = 302;
+            response.set_content("moved, but not saying where", "text/plain");
+        });
         http.Get("/moved", [this](const httplib::Request& request, httplib::Response& response) {
             TakeRange(request);
             response.set_redirect("/honours");
@@ -397,6 +403,7 @@ TEST_F(HttpResumeTest, AnswersThatCarryNoFileLeaveThePartialFileAsItWas) {
     const std::vector<Case> cases = {
         {"/broken", prefix, noCap, RequestErrorKind::HttpStatus, 500},
         {"/missing", prefix, noCap, RequestErrorKind::HttpStatus, 404},
+        {"/nowhere", prefix, noCap, RequestErrorKind::HttpStatus, 302},
         // Asked for the whole file, it sends a part.
         {"/stray-range", "", noCap, RequestErrorKind::HttpStatus, 206},
         // The file the answer announces is larger than the cap, resumed or whole.
