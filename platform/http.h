@@ -55,7 +55,8 @@ enum class RequestErrorKind {
     Aborted,     // Abort() ended it
     Stalled,     // the minimum-speed guard gave up on it
     TimedOut,    // the connection or the whole request outlasted its time-out
-    HttpStatus,  // the server answered with an error status: responseCode() holds it
+    HttpStatus,  // the server answered with an error status, or one that carries no file into a
+                 // partialFile: responseCode() holds it
     Transport,   // refused or reset connection, name look-up, TLS, a short or malformed response
     TooLarge,    // the body passed its size cap, announced or streamed: the server's file is not
                  // the one asked for, so trying again as it is will not help
