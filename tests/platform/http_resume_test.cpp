@@ -253,9 +253,7 @@ class HttpResumeTest : public ::testing::Test {
         return options;
     }
 
-    engine::Engine engine;
-    LoopbackServer server;
-    test_support::TempDir temp;
+    // What the handlers read comes first, so that it outlives the server's threads.
     // Large enough for the kept bytes to be hashed in several reads and the body to be hashed
     // beside the transfer.
     const std::string file = PatternBytes(5 * 1024 * 1024 + 123);
@@ -265,6 +263,9 @@ class HttpResumeTest : public ::testing::Test {
     std::atomic<std::size_t> cutAfter{0};
     std::atomic<bool> holdAtCut{false};
     std::atomic<bool> letGo{false};
+    engine::Engine engine;
+    LoopbackServer server;
+    test_support::TempDir temp;
 };
 
 TEST_F(HttpResumeTest, APartialFileIsContinuedOrFetchedWholeAsTheServerAnswers) {
