@@ -269,11 +269,10 @@ void TransferDriver::Perform() {
             request->transfer_ = nullptr;
             Remove(easy);
             gate->AskWhole();
-            std::string error;
             if (!request->body_->Clear()) {
                 request->Finish(request->body_->errorKind(), request->body_->error());
-            } else if (error = Add(*request); !error.empty()) {
-                request->Finish(RequestErrorKind::Local, std::move(error));
+            } else if (std::string failure = Add(*request); !failure.empty()) {
+                request->Finish(RequestErrorKind::Local, std::move(failure));
             }
             continue;
         }
