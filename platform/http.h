@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,9 +37,39 @@ struct RequestOptions {
     std::filesystem::path temporaryFolder;
     // Hash the body as it arrives (md5()); off by default, as it costs a pass over every byte.
     bool computeMd5 = false;
+    // A file of the caller's that the body goes into instead of memory or a temporary file; it
+    // stays after the request (SaveTo moves it) and belongs outside temporaryFolder. A web
+    // request continues after its first partialKeptBytes (at most what it holds) with a range
+    // request: the rest is appended when the server sends exactly the rest of the file, the
+    // whole file replaces the kept bytes when the server ignores the range, and the whole file
+    // is asked for again when the server refuses the range or sends another one. An error
+    // status leaves the file as it was. Other addresses read the whole file into it. sizeCap,
+    // bodySize() and md5() count the whole file, the kept bytes included.
+    std::filesystem::path partialFile;
+    std::uint64_t partialKeptBytes = std::numeric_limits<std::uint64_t>::max();
 };
 
+// Why a request failed, so that callers react to the cause and logs say it without parsing text.
+enum class RequestErrorKind {
+    None,        // succeeded, or not done yet
+    Aborted,     // Abort() ended it
+    Stalled,     // the minimum-speed guard gave up on it
+    TimedOut,    // the connection or the whole request outlasted its time-out
+    HttpStatus,  // the server answered with an error status, or one that carries no file into a
+                 // partialFile: responseCode() holds it
+    Transport,   // refused or reset connection, name look-up, TLS, a short or malformed response
+    TooLarge,    // the body passed its size cap, announced or streamed: the server's file is not
+                 // the one asked for, so trying again as it is will not help
+    Local,       // this side: an unusable option or address, a local file that cannot be read,
+                 // a body that cannot be written
+};
+
+// The kind's name for logs: "aborted", "stalled", "timed out", "HTTP status", "transport",
+// "too large", "local"; "none" for None.
+const char* RequestErrorKindName(RequestErrorKind kind);
+
 class BodySink;
+class ResumeGate;
 class TransferDriver;
 
 class WebRequest final : public AsyncOperation {
@@ -56,13 +87,15 @@ class WebRequest final : public AsyncOperation {
 
     // Blocks the calling thread until the request is done.
     void Wait();
-    // Ends the request now with the error "Request aborted".
+    // Ends the request now with the error "Request aborted" (kind Aborted).
     void Abort();
 
     // Done without an error.
     bool succeeded() const { return isDone() && error_.empty(); }
     // Empty on success; otherwise the transport's message, or the status line of an HTTP error.
     const std::string& error() const { return error_; }
+    // What kind of failure error() describes; None on success.
+    RequestErrorKind errorKind() const { return errorKind_; }
     // The HTTP status code; 0 for other addresses and before a response.
     long responseCode() const { return responseCode_; }
 
@@ -70,9 +103,14 @@ class WebRequest final : public AsyncOperation {
     std::uint64_t bodySize() const;
     std::string text() const;
     std::vector<std::uint8_t> bytes() const;
-    // Lower-case hex MD5 of the whole body, known once done; empty unless computeMd5 was asked.
+    // With a partialFile: how many bytes of the body the file kept from before (0 when the whole
+    // file came in this request).
+    std::uint64_t resumedBytes() const;
+    // Lower-case hex MD5 of the whole body, known once done; empty unless computeMd5 was asked
+    // and the request succeeded.
     const std::string& md5() const { return md5_; }
-    // Set when the body went to a temporary file (removed with the request unless saved).
+    // Set when the body went to a file: a temporary one (removed with the request unless
+    // saved) or the partialFile.
     bool bodyInFile() const;
     std::filesystem::path bodyFile() const;
     // Stores the body at destination, replacing it atomically: a reader sees the old file or the
@@ -86,20 +124,25 @@ class WebRequest final : public AsyncOperation {
     friend struct TransferCallbacks;
     WebRequest(std::string address, RequestOptions options);
     void Start();
+    // Points the body at options_.partialFile, if any; false when it cannot be opened.
+    bool OpenPartialFile(bool web);
     void StartLocalRead(std::filesystem::path path);
     void StartPackageRead(std::filesystem::path package, std::string entry);
-    void Finish(std::string error);
+    // kind None with an empty error for success.
+    void Finish(RequestErrorKind kind, std::string error);
 
     std::string address_;
     RequestOptions options_;
     std::unique_ptr<BodySink> body_;
     std::string error_;
+    RequestErrorKind errorKind_ = RequestErrorKind::None;
     std::string md5_;
     long responseCode_ = 0;
 
     // Web transfers.
     std::shared_ptr<TransferDriver> driver_;
-    void* transfer_ = nullptr;  // the transfer's handle inside the driver
+    void* transfer_ = nullptr;            // the transfer's handle inside the driver
+    std::unique_ptr<ResumeGate> resume_;  // with a partialFile
     std::string statusLine_;
     std::string transferErrors_;
     // The minimum-speed guard's current stretch.

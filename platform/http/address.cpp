@@ -1,5 +1,7 @@
 #include "platform/http/address.h"
 
+#include "platform/http/ascii_text.h"
+
 #include <cctype>
 
 namespace engine {
@@ -33,20 +35,8 @@ std::string PercentDecode(std::string_view text) {
     return out;
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string FilePathOf(std::string_view rest) {
-    if (StartsWith(rest, "localhost/")) {
+    if (StartsWithNoCase(rest, "localhost/")) {
         rest.remove_prefix(9);
     }
     return PercentDecode(rest);
@@ -54,11 +44,11 @@ std::string FilePathOf(std::string_view rest) {
 
 ParsedAddress ParseKind(std::string_view address) {
     ParsedAddress parsed;
-    if (StartsWith(address, "http://") || StartsWith(address, "https://")) {
+    if (StartsWithNoCase(address, "http://") || StartsWithNoCase(address, "https://")) {
         parsed.kind = ParsedAddress::Kind::Web;
         return parsed;
     }
-    if (StartsWith(address, "jar:file://")) {
+    if (StartsWithNoCase(address, "jar:file://")) {
         std::string_view rest = address.substr(11);
         std::size_t bang = rest.find("!/");
         if (bang == std::string_view::npos) {
@@ -69,7 +59,7 @@ ParsedAddress ParseKind(std::string_view address) {
         parsed.entry = std::string(rest.substr(bang + 2));
         return parsed;
     }
-    if (StartsWith(address, "file://")) {
+    if (StartsWithNoCase(address, "file://")) {
         parsed.kind = ParsedAddress::Kind::File;
         parsed.path = FilePathOf(address.substr(7));
         return parsed;

@@ -3,7 +3,9 @@
 #include "platform/content/atomic_file.h"
 #include "platform/http/body_folder.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,12 +68,17 @@ struct BodySink::Digest {
         ready.notify_one();
     }
 
-    void StartWorker() {
+    // With a prefix, the worker first hashes the first prefixSize bytes of the file behind
+    // prefixDescriptor, so they come before every chunk queued meanwhile.
+    void StartWorker(int prefixDescriptor = -1, std::uint64_t prefixSize = 0) {
         if (worker.joinable()) {
             return;
         }
         closed = false;
-        worker = std::thread([this] {
+        worker = std::thread([this, prefixDescriptor, prefixSize] {
+            if (prefixSize > 0) {
+                HashPrefix(prefixDescriptor, prefixSize);
+            }
             std::unique_lock lock(mutex);
             for (;;) {
                 ready.wait(lock, [&] { return closed || !chunks.empty(); });
@@ -103,8 +110,36 @@ struct BodySink::Digest {
         worker.join();
     }
 
-    void Reset() {
+    // Reads the prefix in large pieces; a cancel stops it between two.
+    void HashPrefix(int descriptor, std::uint64_t size) {
+        std::vector<char> buffer(std::size_t{1} << 20);
+        for (std::uint64_t offset = 0; offset < size && !cancelled;) {
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - offset));
+            const ssize_t got =
+                ::pread(descriptor, buffer.data(), want, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                prefixFailed = true;
+                return;
+            }
+            EVP_DigestUpdate(context, buffer.data(), static_cast<std::size_t>(got));
+            offset += static_cast<std::uint64_t>(got);
+        }
+    }
+
+    // Stops a prefix read that is under way and waits for the worker.
+    void Cancel() {
+        cancelled = true;
         StopWorker();
+        cancelled = false;
+    }
+
+    void Reset() {
+        Cancel();
+        prefixFailed = false;
         EVP_DigestInit_ex(context, EVP_md5(), nullptr);
     }
 
@@ -126,6 +161,9 @@ struct BodySink::Digest {
     std::vector<std::string> spare;
     std::size_t queued = 0;
     bool closed = false;
+    std::atomic<bool> cancelled{false};
+    // Set by the worker; read once it has stopped.
+    bool prefixFailed = false;
 };
 
 BodySink::BodySink(std::size_t memoryLimit, std::uint64_t sizeCap,
@@ -136,39 +174,109 @@ BodySink::BodySink(std::size_t memoryLimit, std::uint64_t sizeCap,
       digest_(computeMd5 ? std::make_unique<Digest>() : nullptr) {}
 
 BodySink::~BodySink() {
-    Clear();
+    Close();
 }
 
-void BodySink::Clear() {
+void BodySink::Close() {
+    if (digest_) {
+        digest_->Cancel();
+    }
     if (file_ != nullptr) {
         std::fclose(file_);
         file_ = nullptr;
     }
-    if (!filePath_.empty()) {
+    if (!filePath_.empty() && !partial_) {
         std::error_code ignored;
         std::filesystem::remove(filePath_, ignored);
         filePath_.clear();
     }
-    scratch_.Release();
-    memory_.clear();
-    size_ = 0;
-    md5_.clear();
+}
+
+bool BodySink::OpenPartial(const std::filesystem::path& path, std::uint64_t keptBytes) {
+    const auto cannot = [&](const std::string& why) {
+        Fail(RequestErrorKind::Local, "Cannot open " + path.string() + ": " + why);
+        return false;
+    };
+    if (path.native().find('\0') != std::string::npos) {
+        return cannot("the path holds a NUL byte");
+    }
+    std::error_code code;
+    if (path.has_parent_path()) {
+        std::filesystem::create_directories(path.parent_path(), code);
+        if (code) {
+            return cannot(code.message());
+        }
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return cannot(std::strerror(errno));
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return cannot("not a regular file");
+    }
+    std::uint64_t kept = std::min<std::uint64_t>(keptBytes, status.st_size);
+    if (kept > sizeCap_) {
+        kept = 0;
+    }
+    file_ = ::ftruncate(fd, static_cast<off_t>(kept)) == 0 ? ::fdopen(fd, "r+b") : nullptr;
+    if (file_ == nullptr) {
+        const std::string why = std::strerror(errno);
+        ::close(fd);
+        return cannot(why);
+    }
+    std::setvbuf(file_, nullptr, _IOFBF, std::size_t{1} << 20);
+    if (::fseeko(file_, static_cast<off_t>(kept), SEEK_SET) != 0) {
+        return cannot(std::strerror(errno));
+    }
+    partial_ = true;
+    filePath_ = path;
+    size_ = kept;
+    if (digest_ && kept > 0) {
+        digest_->StartWorker(::fileno(file_), kept);
+    }
+    return true;
+}
+
+bool BodySink::Clear() {
     if (digest_) {
         digest_->Reset();
     }
+    size_ = 0;
+    md5_.clear();
+    if (partial_) {
+        if (file_ == nullptr || std::fflush(file_) != 0 || ::ftruncate(::fileno(file_), 0) != 0 ||
+            ::fseeko(file_, 0, SEEK_SET) != 0) {
+            Fail(RequestErrorKind::Local,
+                 "Cannot empty " + filePath_.string() + ": " + std::strerror(errno));
+            return false;
+        }
+        return true;
+    }
+    Close();
+    scratch_.Release();
+    memory_.clear();
+    return true;
+}
+
+void BodySink::Fail(RequestErrorKind kind, std::string error) {
+    errorKind_ = kind;
+    error_ = std::move(error);
 }
 
 bool BodySink::SpillToFile() {
     if (temporaryFolder_.empty()) {
-        error_ = "No folder for a body larger than " + std::to_string(memoryLimit_) +
-                 " bytes: the device has no writable data folder";
+        Fail(RequestErrorKind::Local, "No folder for a body larger than " +
+                                          std::to_string(memoryLimit_) +
+                                          " bytes: the device has no writable data folder");
         return false;
     }
     try {
         scratch_ =
             ScratchEntry::Create(temporaryFolder_, BodyFolders::kPrefix, ScratchEntry::Kind::File);
     } catch (const std::system_error& failure) {
-        error_ = failure.what();
+        Fail(RequestErrorKind::Local, failure.what());
         return false;
     }
     filePath_ = scratch_.path();
@@ -180,7 +288,8 @@ bool BodySink::SpillToFile() {
     }
     if (file_ == nullptr || (!memory_.empty() && std::fwrite(memory_.data(), 1, memory_.size(),
                                                              file_) != memory_.size())) {
-        error_ = "Cannot write " + filePath_.string() + ": " + std::strerror(errno);
+        Fail(RequestErrorKind::Local,
+             "Cannot write " + filePath_.string() + ": " + std::strerror(errno));
         if (file_ == nullptr && fd >= 0) {
             ::close(fd);
         }
@@ -192,24 +301,24 @@ bool BodySink::SpillToFile() {
 
 bool BodySink::Write(const void* data, std::size_t size) {
     if (size > sizeCap_ - std::min(size_, sizeCap_)) {
-        error_ = SizeCapError(sizeCap_);
+        Fail(RequestErrorKind::TooLarge, SizeCapError(sizeCap_));
         return false;
     }
     size_ += size;
-    if (file_ == nullptr && memory_.size() + size > memoryLimit_) {
-        if (!SpillToFile()) {
-            return false;
-        }
-        if (digest_) {
-            digest_->StartWorker();
-        }
+    if (file_ == nullptr && memory_.size() + size > memoryLimit_ && !SpillToFile()) {
+        return false;
+    }
+    // A large body is hashed beside the transfer.
+    if (digest_ && file_ != nullptr && size_ > memoryLimit_) {
+        digest_->StartWorker();
     }
     if (digest_) {
         digest_->Update(data, size);
     }
     if (file_ != nullptr) {
         if (std::fwrite(data, 1, size, file_) != size) {
-            error_ = "Cannot write " + filePath_.string() + ": " + std::strerror(errno);
+            Fail(RequestErrorKind::Local,
+                 "Cannot write " + filePath_.string() + ": " + std::strerror(errno));
             return false;
         }
         return true;
@@ -218,15 +327,22 @@ bool BodySink::Write(const void* data, std::size_t size) {
     return true;
 }
 
-bool BodySink::Finish() {
-    if (digest_) {
+bool BodySink::Finish(bool whole) {
+    if (digest_ && !whole) {
+        digest_->Cancel();
+    } else if (digest_) {
         md5_ = digest_->Final();
+        if (digest_->prefixFailed) {
+            md5_.clear();
+            Fail(RequestErrorKind::Local, "Cannot read the kept bytes of " + filePath_.string());
+        }
     }
     if (file_ != nullptr) {
         bool ok = std::fclose(file_) == 0;
         file_ = nullptr;
         if (!ok) {
-            error_ = "Cannot write " + filePath_.string() + ": " + std::strerror(errno);
+            Fail(RequestErrorKind::Local,
+                 "Cannot write " + filePath_.string() + ": " + std::strerror(errno));
             return false;
         }
     }
@@ -267,6 +383,11 @@ void BodySink::SaveTo(const std::filesystem::path& destination) {
     std::filesystem::copy_file(filePath_, temporary,
                                std::filesystem::copy_options::overwrite_existing);
     std::filesystem::rename(temporary, destination);
+    if (partial_) {
+        // Moved, like a rename would have.
+        std::filesystem::remove(filePath_, code);
+        filePath_.clear();
+    }
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 // Where a request's body goes: memory up to a limit, then a temporary file, never more than a
-// size cap; an MD5 of every byte is kept on the way so a large body is never read twice.
+// size cap; or a partial file of the caller's, continued after the bytes it keeps. An MD5 of
+// every byte is kept on the way so a large body is never read twice.
 
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/files/scratch_entry.h"
+#include "platform/http.h"
 
 namespace engine {
 
@@ -22,16 +24,27 @@ class BodySink {
     BodySink(const BodySink&) = delete;
     BodySink& operator=(const BodySink&) = delete;
 
-    // False when the body would pass the size cap or the temporary file cannot be written;
-    // error() says why.
+    // From now on the body is the file at path (made with its folder if missing), continued
+    // after its first keptBytes: fewer when it holds fewer, none when they pass the size cap.
+    // size() and md5() count the kept bytes. The file stays when the sink goes. False with
+    // error() set when the file cannot be opened or is not a regular file.
+    bool OpenPartial(const std::filesystem::path& path, std::uint64_t keptBytes);
+    bool partial() const { return partial_; }
+
+    // False when the body would pass the size cap or its file cannot be written; error() says
+    // why.
     bool Write(const void* data, std::size_t size);
-    // Drops what was written (a redirect or retry starts the body again).
-    void Clear();
-    // Closes the file and fixes the digest. Returns false on a write error.
-    bool Finish();
+    // Drops what was written, a partial file's kept bytes too (a redirect or retry starts the
+    // body again). False with error() set when a partial file cannot be emptied.
+    bool Clear();
+    // Closes the file and fixes the digest; a body that did not come whole gets no digest, so
+    // its end does not wait for the kept bytes to be read. Returns false on a write error.
+    bool Finish(bool whole);
 
     std::uint64_t size() const { return size_; }
     const std::string& error() const { return error_; }
+    // TooLarge for a body over its cap, Local for a write failure, None before either.
+    RequestErrorKind errorKind() const { return errorKind_; }
     const std::string& md5() const { return md5_; }
     bool inFile() const { return !filePath_.empty(); }
     const std::filesystem::path& filePath() const { return filePath_; }
@@ -44,6 +57,9 @@ class BodySink {
 
   private:
     bool SpillToFile();
+    // Stops the digest's reading, then closes the file; a temporary file goes, a partial stays.
+    void Close();
+    void Fail(RequestErrorKind kind, std::string error);
 
     std::size_t memoryLimit_;
     std::uint64_t sizeCap_;
@@ -53,8 +69,10 @@ class BodySink {
     ScratchEntry scratch_;
     std::filesystem::path filePath_;
     std::FILE* file_ = nullptr;
+    bool partial_ = false;
     std::uint64_t size_ = 0;
     std::string error_;
+    RequestErrorKind errorKind_ = RequestErrorKind::None;
     std::string md5_;
     struct Digest;
     std::unique_ptr<Digest> digest_;

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "platform/http.h"
+#include "platform/http/ascii_text.h"
 #include "platform/http/body_sink.h"
+#include "platform/http/resume_gate.h"
 
 namespace engine {
 
@@ -54,40 +56,104 @@ class EasyOptions {
     std::string failure_;
 };
 
+// The kind of a transfer's own failure (the body's failures carry their own kind).
+RequestErrorKind KindOf(CURLcode result) {
+    switch (result) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return RequestErrorKind::TimedOut;
+        case CURLE_OUT_OF_MEMORY:
+        case CURLE_WRITE_ERROR:
+            return RequestErrorKind::Local;
+        default:
+            return RequestErrorKind::Transport;
+    }
+}
+
 }  // namespace
 
 // The callbacks run inside Perform, on the main thread.
 struct TransferCallbacks {
     static std::size_t Body(char* data, std::size_t size, std::size_t count, void* user) {
         auto& request = *static_cast<WebRequest*>(user);
-        request.windowBytes_ += size * count;
-        if (!request.body_->Write(data, size * count)) {
+        const std::size_t length = size * count;
+        request.windowBytes_ += length;
+        if (request.resume_ && !request.resume_->writing()) {
+            return length;  // a redirect's body, not the file's
+        }
+        if (!request.body_->Write(data, length)) {
             return 0;
         }
         // Progress follows the bytes stored, against the announced length when there is one.
-        curl_off_t total = -1;
-        curl_easy_getinfo(static_cast<CURL*>(request.transfer_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
-                          &total);
+        std::uint64_t total = 0;
+        if (request.resume_) {
+            total = request.resume_->fileSize().value_or(0);
+        } else {
+            curl_off_t announced = -1;
+            curl_easy_getinfo(static_cast<CURL*>(request.transfer_),
+                              CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+            total = announced > 0 ? static_cast<std::uint64_t>(announced) : 0;
+        }
         if (total > 0) {
             double fraction = double(request.body_->size()) / double(total);
             request.SetProgress(static_cast<float>(std::min(fraction, 0.999)));
         }
-        return size * count;
+        return length;
     }
 
     static std::size_t Header(char* data, std::size_t size, std::size_t count, void* user) {
         auto& request = *static_cast<WebRequest*>(user);
-        std::string line(data, size * count);
+        const std::size_t length = size * count;
+        request.windowBytes_ += length;
+        const std::string_view line(data, length);
         if (line.starts_with("HTTP/")) {
-            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-                line.pop_back();
-            }
-            request.statusLine_ = std::move(line);
+            request.statusLine_ = std::string(TrimBlanks(line));
             // Each response of a redirect chain brings its own body.
-            request.body_->Clear();
+            if (request.resume_) {
+                request.resume_->BeginResponse();
+            } else {
+                request.body_->Clear();
+            }
+            return length;
         }
-        request.windowBytes_ += size * count;
-        return size * count;
+        if (!request.resume_) {
+            return length;
+        }
+        if (!TrimBlanks(line).empty()) {
+            request.resume_->NoteHeader(line);
+            return length;
+        }
+        return TakeAnswer(request) ? length : 0;
+    }
+
+    // At the end of a response's headers, before any of its body: false ends the transfer.
+    static bool TakeAnswer(WebRequest& request) {
+        long status = 0;
+        curl_easy_getinfo(static_cast<CURL*>(request.transfer_), CURLINFO_RESPONSE_CODE, &status);
+        if (status < 200) {
+            return true;  // an interim response; the real one follows
+        }
+        ResumeGate& gate = *request.resume_;
+        const RangeAnswer answer = gate.EndHeaders(status);
+        if (answer == RangeAnswer::Redirect) {
+            return true;
+        }
+        if (answer == RangeAnswer::Refetch) {
+            return false;  // Perform asks again
+        }
+        if (answer == RangeAnswer::Refuse) {
+            gate.Fail(RequestErrorKind::HttpStatus,
+                      status >= 400
+                          ? request.statusLine_
+                          : "Unexpected answer to a file request: " + request.statusLine_);
+            return false;
+        }
+        // Checked before the kept bytes go, so a refused answer leaves the file as it was.
+        const std::uint64_t cap = request.options_.sizeCap;
+        if (gate.fileSize().value_or(0) > cap) {
+            gate.Fail(RequestErrorKind::TooLarge, BodySink::SizeCapError(cap));
+            return false;
+        }
+        return answer != RangeAnswer::StartOver || request.body_->Clear();
     }
 };
 
@@ -142,12 +208,19 @@ std::string TransferDriver::Add(WebRequest& request) {
     set(CURLOPT_MAXREDIRS, 10L, "the redirect limit");
     set(CURLOPT_SSL_VERIFYPEER, 1L, "peer verification");
     set(CURLOPT_SSL_VERIFYHOST, 2L, "host verification");
-    // An announced length over the cap fails before any byte; the body sink holds the cap for
-    // bodies without one.
-    set(CURLOPT_MAXFILESIZE_LARGE,
-        static_cast<curl_off_t>(
-            std::min<std::uint64_t>(options.sizeCap, std::numeric_limits<curl_off_t>::max())),
-        "the size cap");
+    if (request.resume_) {
+        // The gate holds the cap against the whole file the answer announces.
+        if (const std::uint64_t start = request.resume_->rangeStart(); start > 0) {
+            set(CURLOPT_RANGE, (std::to_string(start) + "-").c_str(), "the range");
+        }
+    } else {
+        // An announced length over the cap fails before any byte; the body sink holds the cap
+        // for bodies without one.
+        set(CURLOPT_MAXFILESIZE_LARGE,
+            static_cast<curl_off_t>(
+                std::min<std::uint64_t>(options.sizeCap, std::numeric_limits<curl_off_t>::max())),
+            "the size cap");
+    }
     if (options.connectTimeoutSeconds > 0) {
         set(CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(options.connectTimeoutSeconds),
             "the connection time-out");
@@ -190,24 +263,48 @@ void TransferDriver::Perform() {
         long code = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
         request->responseCode_ = code;
-        std::string error;
-        if (result == CURLE_FILESIZE_EXCEEDED) {
-            error = BodySink::SizeCapError(request->options_.sizeCap);
-        } else if (result != CURLE_OK) {
-            error = request->body_->error();
-            if (error.empty()) {
-                error = request->transferErrors_.c_str();
+        ResumeGate* gate = request->resume_.get();
+        if (gate && gate->answer() == RangeAnswer::Refetch) {
+            // The range was refused or did not fit: the whole file, with nothing kept.
+            request->transfer_ = nullptr;
+            Remove(easy);
+            gate->AskWhole();
+            if (!request->body_->Clear()) {
+                request->Finish(request->body_->errorKind(), request->body_->error());
+            } else if (std::string failure = Add(*request); !failure.empty()) {
+                request->Finish(RequestErrorKind::Local, std::move(failure));
             }
+            continue;
+        }
+        RequestErrorKind kind = RequestErrorKind::None;
+        std::string error;
+        if (gate && gate->failureKind() != RequestErrorKind::None) {
+            kind = gate->failureKind();
+            error = gate->failure();
+        } else if (result == CURLE_FILESIZE_EXCEEDED) {
+            kind = RequestErrorKind::TooLarge;
+            error = BodySink::SizeCapError(request->options_.sizeCap);
+        } else if (result != CURLE_OK && !request->body_->error().empty()) {
+            kind = request->body_->errorKind();
+            error = request->body_->error();
+        } else if (result != CURLE_OK) {
+            kind = KindOf(result);
+            error = request->transferErrors_.c_str();
             if (error.empty()) {
                 error = curl_easy_strerror(result);
             }
         } else if (code >= 400) {
+            kind = RequestErrorKind::HttpStatus;
             error = request->statusLine_.empty() ? "HTTP status " + std::to_string(code)
                                                  : request->statusLine_;
+        } else if (gate && !gate->writing()) {
+            // A redirect that led nowhere: nothing of the file came.
+            kind = RequestErrorKind::HttpStatus;
+            error = "No file in the answer: " + request->statusLine_;
         }
         request->transfer_ = nullptr;
         Remove(easy);
-        request->Finish(std::move(error));
+        request->Finish(kind, std::move(error));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/http/address.h"
 #include "platform/http/body_folder.h"
 #include "platform/http/body_sink.h"
+#include "platform/http/resume_gate.h"
 #include "platform/http/transfer_driver.h"
 
 namespace engine {
@@ -46,6 +47,28 @@ std::string InvalidOption(const RequestOptions& options) {
 
 }  // namespace
 
+const char* RequestErrorKindName(RequestErrorKind kind) {
+    switch (kind) {
+        case RequestErrorKind::None:
+            return "none";
+        case RequestErrorKind::Aborted:
+            return "aborted";
+        case RequestErrorKind::Stalled:
+            return "stalled";
+        case RequestErrorKind::TimedOut:
+            return "timed out";
+        case RequestErrorKind::HttpStatus:
+            return "HTTP status";
+        case RequestErrorKind::Transport:
+            return "transport";
+        case RequestErrorKind::TooLarge:
+            return "too large";
+        case RequestErrorKind::Local:
+            return "local";
+    }
+    return "unknown";
+}
+
 // A read of a local file or a package entry, on a worker thread so a large file never holds up a
 // frame. The worker owns the body until finished is set.
 struct WebRequest::LocalRead {
@@ -54,7 +77,13 @@ struct WebRequest::LocalRead {
     std::atomic<bool> cancelled{false};
     std::atomic<std::uint64_t> done{0};
     std::atomic<std::uint64_t> total{0};
+    RequestErrorKind errorKind = RequestErrorKind::None;
     std::string error;
+
+    void Fail(RequestErrorKind kind, std::string text) {
+        errorKind = kind;
+        error = std::move(text);
+    }
 
     ~LocalRead() {
         cancelled = true;
@@ -66,11 +95,11 @@ struct WebRequest::LocalRead {
     // Feeds a chunk to the body; false stops the read.
     bool Take(BodySink& body, const char* data, std::size_t size) {
         if (cancelled) {
-            error = "Request aborted";
+            Fail(RequestErrorKind::Aborted, "Request aborted");
             return false;
         }
         if (!body.Write(data, size)) {
-            error = body.error();
+            Fail(body.errorKind(), body.error());
             return false;
         }
         done += size;
@@ -109,30 +138,52 @@ WebRequest::~WebRequest() {
 
 void WebRequest::Start() {
     if (std::string invalid = InvalidOption(options_); !invalid.empty()) {
-        Finish(std::move(invalid));
+        Finish(RequestErrorKind::Local, std::move(invalid));
         return;
     }
     ParsedAddress parsed = ParseAddress(address_);
     switch (parsed.kind) {
         case ParsedAddress::Kind::Web:
+            if (!OpenPartialFile(true)) {
+                return;
+            }
             driver_ = TransferDriver::Shared();
             if (std::string error = driver_->Add(*this); !error.empty()) {
-                Finish(std::move(error));
+                Finish(RequestErrorKind::Local, std::move(error));
             }
             return;
         case ParsedAddress::Kind::File:
-            StartLocalRead(std::move(parsed.path));
+            if (OpenPartialFile(false)) {
+                StartLocalRead(std::move(parsed.path));
+            }
             return;
         case ParsedAddress::Kind::Package:
-            StartPackageRead(std::move(parsed.path), std::move(parsed.entry));
+            if (OpenPartialFile(false)) {
+                StartPackageRead(std::move(parsed.path), std::move(parsed.entry));
+            }
             return;
         case ParsedAddress::Kind::Unsupported:
-            Finish("Unsupported address: " + address_);
+            Finish(RequestErrorKind::Local, "Unsupported address: " + address_);
             return;
         case ParsedAddress::Kind::Refused:
-            Finish(std::move(parsed.refusal));
+            Finish(RequestErrorKind::Local, std::move(parsed.refusal));
             return;
     }
+}
+
+bool WebRequest::OpenPartialFile(bool web) {
+    if (options_.partialFile.empty()) {
+        return true;
+    }
+    // Only a web request can ask for the rest; a local read is whole and cheap.
+    if (!body_->OpenPartial(options_.partialFile, web ? options_.partialKeptBytes : 0)) {
+        Finish(body_->errorKind(), body_->error());
+        return false;
+    }
+    if (web) {
+        resume_ = std::make_unique<ResumeGate>(body_->size());
+    }
+    return true;
 }
 
 void WebRequest::StartLocalRead(std::filesystem::path path) {
@@ -148,7 +199,7 @@ void WebRequest::StartLocalRead(std::filesystem::path path) {
                 }
             }
         } catch (const std::exception& error) {
-            read->error = error.what();
+            read->Fail(RequestErrorKind::Local, error.what());
         }
         read->finished = true;
     });
@@ -169,17 +220,19 @@ void WebRequest::StartPackageRead(std::filesystem::path package, std::string ent
                 return read->Take(*body, data, size);
             });
         } catch (const std::exception& error) {
-            read->error = error.what();
+            read->Fail(RequestErrorKind::Local, error.what());
         }
         read->finished = true;
     });
 }
 
-void WebRequest::Finish(std::string error) {
-    if (!body_->Finish() && error.empty()) {
+void WebRequest::Finish(RequestErrorKind kind, std::string error) {
+    if (!body_->Finish(error.empty()) && error.empty()) {
+        kind = body_->errorKind();
         error = body_->error();
     }
     md5_ = body_->md5();
+    errorKind_ = kind;
     error_ = std::move(error);
     MarkDone();
 }
@@ -197,9 +250,10 @@ void WebRequest::Poll() {
             if (local_->worker.joinable()) {
                 local_->worker.join();
             }
+            const RequestErrorKind kind = local_->errorKind;
             std::string error = std::move(local_->error);
             local_.reset();
-            Finish(std::move(error));
+            Finish(kind, std::move(error));
         }
         return;
     }
@@ -214,9 +268,10 @@ void WebRequest::Poll() {
     if (windowBytes_ < options_.stallMinimumBytes) {
         driver_->Remove(transfer_);
         transfer_ = nullptr;
-        Finish("Transfer stalled: " + std::to_string(windowBytes_) + " bytes in " +
-               SecondsText(options_.stallSeconds) + " s, fewer than the " +
-               std::to_string(options_.stallMinimumBytes) + " needed");
+        Finish(RequestErrorKind::Stalled,
+               "Transfer stalled: " + std::to_string(windowBytes_) + " bytes in " +
+                   SecondsText(options_.stallSeconds) + " s, fewer than the " +
+                   std::to_string(options_.stallMinimumBytes) + " needed");
         return;
     }
     windowStartedAt_ = now;
@@ -245,7 +300,11 @@ void WebRequest::Abort() {
         driver_->Remove(transfer_);
         transfer_ = nullptr;
     }
-    Finish("Request aborted");
+    Finish(RequestErrorKind::Aborted, "Request aborted");
+}
+
+std::uint64_t WebRequest::resumedBytes() const {
+    return resume_ ? resume_->resumedBytes() : 0;
 }
 
 std::uint64_t WebRequest::bodySize() const {

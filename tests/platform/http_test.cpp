@@ -113,6 +113,10 @@ class HttpTest : public ::testing::Test {
                     return false;
                 });
         });
+        http.Get("/broken", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 500;
+            response.set_content("failed", "text/plain");
+        });
         http.Get("/redirect-to-file", [](const httplib::Request&, httplib::Response& response) {
             response.set_redirect("file:///etc/passwd");
         });
@@ -200,37 +204,46 @@ TEST_F(HttpTest, FailuresGiveAClearErrorAndNoSuccess) {
     const std::string fifo = (temp / "fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
+    // responseCode: the status of the last response; 0 where none came.
     struct Case {
         std::string address;
+        engine::RequestErrorKind kind;
+        long responseCode;
         std::string errorPart;
     };
+    using Kind = engine::RequestErrorKind;
     const std::vector<Case> cases = {
-        {server.Url("/missing"), "404 Not Found"},
-        {server.Url("/truncated"), "transfer closed"},
-        {"http://127.0.0.1:1/refused", "127.0.0.1"},
-        {server.Url("/redirect-to-file"), "Protocol"},
-        {(temp / "absent.txt").string(), "absent.txt"},
-        {temp.path().string(), "is a folder"},
-        {jar + "assets/absent.txt", "No entry assets/absent.txt"},
-        {jar + "assets/../../etc/passwd", "Unsafe entry name"},
-        {"jar:file://" + (temp / "broken.apk").string() + "!/assets/x", "broken.apk"},
-        {"ftp://127.0.0.1/x", "Unsupported address"},
+        {server.Url("/missing"), Kind::HttpStatus, 404, "404 Not Found"},
+        {server.Url("/broken"), Kind::HttpStatus, 500, "500 Internal Server Error"},
+        {server.Url("/truncated"), Kind::Transport, 200, "transfer closed"},
+        {"http://127.0.0.1:1/refused", Kind::Transport, 0, "127.0.0.1"},
+        {server.Url("/redirect-to-file"), Kind::Transport, 302, "Protocol"},
+        {(temp / "absent.txt").string(), Kind::Local, 0, "absent.txt"},
+        {temp.path().string(), Kind::Local, 0, "is a folder"},
+        {jar + "assets/absent.txt", Kind::Local, 0, "No entry assets/absent.txt"},
+        {jar + "assets/../../etc/passwd", Kind::Local, 0, "Unsafe entry name"},
+        {"jar:file://" + (temp / "broken.apk").string() + "!/assets/x", Kind::Local, 0,
+         "broken.apk"},
+        {"ftp://127.0.0.1/x", Kind::Local, 0, "Unsupported address"},
         // Longer than the transport takes: its refusal fails the request.
-        {server.Url("/") + std::string(9'000'000, 'a'), "Cannot set the address"},
+        {server.Url("/") + std::string(9'000'000, 'a'), Kind::Local, 0, "Cannot set the address"},
         // A NUL would end the path early and read another file.
-        {"file://" + plain + "%00.bytes", "NUL byte"},
-        {plain + std::string("\0.bytes", 7), "NUL byte"},
-        {"jar:file://" + (temp / "app.apk").string() + "%00.x!/assets/present.txt", "NUL byte"},
+        {"file://" + plain + "%00.bytes", Kind::Local, 0, "NUL byte"},
+        {plain + std::string("\0.bytes", 7), Kind::Local, 0, "NUL byte"},
+        {"jar:file://" + (temp / "app.apk").string() + "%00.x!/assets/present.txt", Kind::Local, 0,
+         "NUL byte"},
         // Only regular files: no endless device, no FIFO to wait on.
-        {"file:///dev/zero", "not a regular file"},
-        {fifo, "not a regular file"},
-        {"jar:file://" + fifo + "!/assets/present.txt", "not a regular file"},
+        {"file:///dev/zero", Kind::Local, 0, "not a regular file"},
+        {fifo, Kind::Local, 0, "not a regular file"},
+        {"jar:file://" + fifo + "!/assets/present.txt", Kind::Local, 0, "not a regular file"},
     };
-    for (const auto& [address, errorPart] : cases) {
+    for (const auto& [address, kind, responseCode, errorPart] : cases) {
         SCOPED_TRACE(address.substr(0, 200));
         auto request = WebRequest::Get(address);
         StepUntilDone(*request);
         EXPECT_FALSE(request->succeeded());
+        EXPECT_EQ(request->errorKind(), kind) << engine::RequestErrorKindName(request->errorKind());
+        EXPECT_EQ(request->responseCode(), responseCode);
         EXPECT_NE(request->error().find(errorPart), std::string::npos) << request->error();
         EXPECT_THROW(request->SaveTo(temp / "saved"), std::runtime_error);
         EXPECT_FALSE(std::filesystem::exists(temp / "saved"));
@@ -247,7 +260,7 @@ TEST_F(HttpTest, AStalledServerEndsWithAnErrorWithoutBlockingFrames) {
         ++frames;
     }
     EXPECT_GT(frames, 3);  // the frame went on while the server held the transfer
-    EXPECT_NE(request->error().find("stalled"), std::string::npos) << request->error();
+    EXPECT_EQ(request->errorKind(), engine::RequestErrorKind::Stalled) << request->error();
 }
 
 TEST_F(HttpTest, SilentAndDrippingServersFailTheMinimumSpeedGuard) {
@@ -276,9 +289,9 @@ TEST_F(HttpTest, SilentAndDrippingServersFailTheMinimumSpeedGuard) {
                                     : WebRequest::Get(server.Url(path), guarded);
             StepUntilDone(*request);
             EXPECT_EQ(request->succeeded(), passes) << request->error();
-            if (!passes) {
-                EXPECT_NE(request->error().find("stalled"), std::string::npos) << request->error();
-            }
+            EXPECT_EQ(request->errorKind(),
+                      passes ? engine::RequestErrorKind::None : engine::RequestErrorKind::Stalled)
+                << request->error();
         }
     }
 }
@@ -291,9 +304,17 @@ TEST_F(HttpTest, AnUnansweredConnectionFailsAtItsTimeOut) {
     auto request = WebRequest::Get(port.Url(), options);
     StepUntilDone(*request);
     EXPECT_FALSE(request->succeeded());
-    std::string error = request->error();
-    std::transform(error.begin(), error.end(), error.begin(), ::tolower);
-    EXPECT_NE(error.find("timeout"), std::string::npos) << request->error();
+    EXPECT_EQ(request->errorKind(), engine::RequestErrorKind::TimedOut) << request->error();
+}
+
+TEST_F(HttpTest, ARequestOverItsWholeTimeOutFailsAsTimedOut) {
+    engine::RequestOptions options;
+    options.timeoutSeconds = 0.2;
+    options.stallSeconds = 0;  // the time-out alone ends it
+    auto request = WebRequest::Get(server.Url("/silent"), options);
+    StepUntilDone(*request);
+    EXPECT_FALSE(request->succeeded());
+    EXPECT_EQ(request->errorKind(), engine::RequestErrorKind::TimedOut) << request->error();
 }
 
 TEST_F(HttpTest, OptionsThatCannotBeUsedFailTheRequestClearly) {
@@ -318,6 +339,7 @@ TEST_F(HttpTest, OptionsThatCannotBeUsedFailTheRequestClearly) {
         if (errorPart.empty()) {
             EXPECT_EQ(request->text(), "hello") << request->error();
         } else {
+            EXPECT_EQ(request->errorKind(), engine::RequestErrorKind::Local);
             EXPECT_NE(request->error().find(errorPart), std::string::npos) << request->error();
         }
     }
@@ -349,6 +371,7 @@ TEST_F(HttpTest, BodiesOverTheSizeCapFailAndLeaveNoFile) {
         if (passes) {
             EXPECT_EQ(request->bodySize(), big.size());
         } else {
+            EXPECT_EQ(request->errorKind(), engine::RequestErrorKind::TooLarge);
             EXPECT_NE(request->error().find("size cap of " + std::to_string(sizeCap)),
                       std::string::npos)
                 << request->error();
@@ -465,6 +488,7 @@ TEST_F(HttpTest, AbortEndsTheRequest) {
     engine.Step(0.016);
     request->Abort();
     EXPECT_TRUE(request->isDone());
+    EXPECT_EQ(request->errorKind(), engine::RequestErrorKind::Aborted);
     EXPECT_EQ(request->error(), "Request aborted");
 }
 
