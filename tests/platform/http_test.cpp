@@ -165,10 +165,11 @@ class HttpTest : public ::testing::Test {
     }
 
     engine::Engine engine;
-    LoopbackServer server;
-    test_support::TempDir temp;
+    // What the handlers read outlives the server's threads.
     std::string big = PatternBytes(3 * 1024 * 1024 + 17);
     std::atomic<bool> sawPartialProgress{false};
+    LoopbackServer server;
+    test_support::TempDir temp;
 };
 
 TEST_F(HttpTest, EveryKindOfAddressReadsItsBody) {
