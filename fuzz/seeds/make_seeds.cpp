@@ -152,6 +152,9 @@ std::map<std::string, std::vector<Seed>> AllSeeds(const fs::path& source, const 
          ReadFile(scratch / "built/server/Android/StreamingAssets/VersionFile.txt.sig")},
         {"test_signing.key", ReadFile(TestSigningKey(source))},
         {"test_signing.key.pub", ReadFile(TestSigningKey(source).string() + ".pub")}};
+    seeds["content_range_fuzz"] = {{"whole.txt", "bytes 100-199/200"},
+                                   {"unknown-total.txt", "bytes 0-0/*"},
+                                   {"refused.txt", "bytes */200"}};
     seeds["framework_settings_fuzz"] = {
         {"sample.json", ReadFile(source / "game/settings/frameworksettings.json")},
         {"loopback.json", ReadFile(source / "tests/fixtures/content/frameworksettings.json")}};
