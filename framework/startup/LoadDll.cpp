@@ -45,8 +45,7 @@ std::optional<engine::PublicKey> UpdateSigningKey() {
     } catch (const std::exception& error) {
         engine::Log::Warning(
             std::string("Updates are unchecked: there is no update signing key (") + error.what() +
-            "), so the signatures of the hot-update code are not "
-            "checked");
+            "); the hot-update code's signatures are not checked");
         return std::nullopt;
     }
 }
@@ -120,9 +119,8 @@ void LoadDll::StartGame() {
         return;
     }
     if (!LoadMetadataForAOTAssemblies()) {
-        engine::Log::Error(std::string(kHotUpdateDll) +
-                           " is not loaded: the running framework lacks symbols it was built "
-                           "against");
+        engine::Log::Error(std::string(kHotUpdateDll) + " is not loaded: the running framework " +
+                           "lacks symbols it was built against");
         return;
     }
     try {
@@ -146,9 +144,8 @@ bool LoadDll::CheckCodeFiles() {
         store.emplace(DataFolder());
         local.emplace(*store, std::string(VersionFile::kFileName));
     } catch (const std::exception& error) {
-        engine::Log::Error(std::string("The hot-update code is not loaded: its digests cannot be "
-                                       "read: ") +
-                           error.what());
+        engine::Log::Error(std::string("The hot-update code is not loaded: ") +
+                           "its digests cannot be read: " + error.what());
         return false;
     }
     const VersionDigests digests = VersionDigests::Of(local->entries());
@@ -168,13 +165,11 @@ bool LoadDll::CheckCodeFiles() {
     }
     try {
         local->MarkMissing(failed);
-        engine::Log::Warning(
-            "The hot-update code is not loaded; the files that failed their "
-            "check are fetched again at the next update check");
+        engine::Log::Warning(std::string("The hot-update code is not loaded; the files that ") +
+                             "failed their check are fetched again at the next update check");
     } catch (const std::exception& error) {
-        engine::Log::Error(std::string("The files that failed their check cannot be marked for "
-                                       "download: ") +
-                           error.what());
+        engine::Log::Error(std::string("The files that failed their check cannot be marked ") +
+                           "for download: " + error.what());
     }
     return false;
 }

@@ -186,22 +186,20 @@ TEST(LoadDllTest, ADescriptorTheFrameworkDoesNotSatisfyIsLoggedWithItsResult) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        {
-            CodeApp app;
-            app.sources[c.name] = c.descriptor;
-            app.Install();
-            app.Run();
-            const std::vector<std::string> lines = MetadataLines(app.log);
-            ASSERT_EQ(lines.size(), 3u);
-            EXPECT_EQ(std::count(lines.begin(), lines.end(), c.line), 1);
-            EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                    [](const std::string& l) { return l.ends_with("ret:Ok"); }),
-                      2);
-            EXPECT_EQ(ProbeLoaded(), c.moduleLoads);
-            EXPECT_EQ(app.completions, c.moduleLoads ? 1 : 0);
-            // The file is the build's own: nothing is fetched again.
-            EXPECT_TRUE(ChangedNames(app.built->versionFile, app.LocalVersionFile()).empty());
-        }
+        CodeApp app;
+        app.sources[c.name] = c.descriptor;
+        app.Install();
+        app.Run();
+        const std::vector<std::string> lines = MetadataLines(app.log);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), c.line), 1);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.ends_with("ret:Ok"); }),
+                  2);
+        EXPECT_EQ(ProbeLoaded(), c.moduleLoads);
+        EXPECT_EQ(app.completions, c.moduleLoads ? 1 : 0);
+        // The file is the build's own: nothing is fetched again.
+        EXPECT_TRUE(ChangedNames(app.built->versionFile, app.LocalVersionFile()).empty());
     }
 }
 
@@ -259,20 +257,18 @@ TEST(LoadDllTest, TamperedCodeNeverLoadsAndIsFetchedAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + " with " + c.what);
-        {
-            CodeApp app;
-            app.Install();
-            c.tamper(app);
-            app.Run();
+        CodeApp app;
+        app.Install();
+        c.tamper(app);
+        app.Run();
 
-            EXPECT_TRUE(MetadataLines(app.log).empty());
-            EXPECT_FALSE(ProbeLoaded());
-            EXPECT_EQ(app.completions, 0);
-            EXPECT_TRUE(app.log.Contains(c.name + " is not loaded: "));
-            const std::string entry = LoadDll::EntryName(c.name);
-            EXPECT_EQ(ChangedNames(app.built->versionFile, app.LocalVersionFile()),
-                      (std::vector<std::string>{entry, entry + ".sig"}));
-        }
+        EXPECT_TRUE(MetadataLines(app.log).empty());
+        EXPECT_FALSE(ProbeLoaded());
+        EXPECT_EQ(app.completions, 0);
+        EXPECT_TRUE(app.log.Contains(c.name + " is not loaded: "));
+        const std::string entry = LoadDll::EntryName(c.name);
+        EXPECT_EQ(ChangedNames(app.built->versionFile, app.LocalVersionFile()),
+                  (std::vector<std::string>{entry, entry + ".sig"}));
     }
 }
 
