@@ -8,6 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "framework/common/IOUtil.h"
 #include "framework/startup/VersionFile.h"
@@ -136,6 +137,34 @@ void VersionRecord::Record(std::string_view version, const DownloadDataEntity& e
     unmarkedLines_ = true;
     version_ = std::string(version);
     Apply(entity);
+}
+
+std::size_t VersionRecord::MarkMissing(const std::vector<std::string>& fullNames) {
+    std::vector<std::pair<std::size_t, std::string>> before;  // position, digest
+    for (const std::string& name : fullNames) {
+        const auto found = index_.find(LowerAscii(name));
+        if (found == index_.end()) {
+            continue;
+        }
+        for (const std::size_t i : found->second) {
+            if (entries_[i].MD5 != kMissingDigest) {
+                before.emplace_back(i, entries_[i].MD5);
+                entries_[i].MD5 = std::string(kMissingDigest);
+            }
+        }
+    }
+    if (before.empty()) {
+        return 0;
+    }
+    try {
+        Fold();
+    } catch (...) {
+        for (auto& [i, digest] : before) {
+            entries_[i].MD5 = std::move(digest);
+        }
+        throw;
+    }
+    return before.size();
 }
 
 void VersionRecord::OpenJournal(std::string_view version) {

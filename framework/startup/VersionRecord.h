@@ -26,6 +26,9 @@
 class VersionRecord {
   public:
     static constexpr std::string_view kJournalSuffix = ".journal";
+    // The digest MarkMissing gives an entry: no file's MD5 reads so, so the entry always differs
+    // from the server's.
+    static constexpr std::string_view kMissingDigest = "missing";
 
     // The id of the machine's current boot; empty when it cannot be read.
     static std::string CurrentBootId();
@@ -50,6 +53,12 @@ class VersionRecord {
     // std::invalid_argument for a name or digest that the format cannot carry, and
     // std::runtime_error when the journal cannot be written (the entry is then not recorded).
     void Record(std::string_view version, const DownloadDataEntity& entity);
+    // Stops vouching for files whose bytes turned out wrong: every entry whose FullName equals one
+    // of fullNames ignoring case gets kMissingDigest, and the record is written whole, so that the
+    // next update check sees those files as changed and fetches them again. Returns the number of
+    // entries whose digest it replaced. Throws std::runtime_error when the record cannot be
+    // written; the entries keep their digests then.
+    std::size_t MarkMissing(const std::vector<std::string>& fullNames);
     // Flushes the store, then marks the journal's lines as backed by the disk.
     void Flush();
     // Flushes the store, writes the record whole and drops the journal.

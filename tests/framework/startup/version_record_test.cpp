@@ -187,6 +187,32 @@ TEST_F(VersionRecordTest, AFailedAppendRecordsNothingAndTheNextRecordStartsAfres
     EXPECT_EQ(ReadFile(temp / "VersionFile.txt"), kLocal);
 }
 
+// Files whose bytes turned out wrong lose their digests at once, so the next check fetches them.
+TEST_F(VersionRecordTest, MarkingFilesMissingRewritesTheirDigestsInTheRecord) {
+    temp.Write("VersionFile.txt",
+               "1.0.3\nDownLoad/a.bytes d1 1 1\nDownLoad/B.bytes d2 2 0\n"
+               "DownLoad/A.bytes d3 3 1\n");
+    ContentStore store(temp.path());
+    VersionRecord record(store, "VersionFile.txt", "boot-1");
+
+    EXPECT_EQ(record.MarkMissing({"DownLoad/A.bytes", "DownLoad/absent.bytes"}), 2u);
+    const std::string marked =
+        "1.0.3\nDownLoad/a.bytes missing 1 1\nDownLoad/B.bytes d2 2 0\n"
+        "DownLoad/A.bytes missing 3 1\n";
+    EXPECT_EQ(ReadFile(temp / "VersionFile.txt"), marked);
+    EXPECT_EQ(record.Text(), marked);
+    // Marking again, or names the record lacks, changes nothing.
+    EXPECT_EQ(record.MarkMissing({"DownLoad/a.bytes", "DownLoad/c.bytes"}), 0u);
+    EXPECT_EQ(ReadFile(temp / "VersionFile.txt"), marked);
+    EXPECT_EQ(VersionRecord(store, "VersionFile.txt", "boot-1").Text(), marked);
+
+    // A record that cannot be written keeps the digests it had.
+    fs::remove(temp / "VersionFile.txt");
+    temp.Write("VersionFile.txt/blocker", "");
+    EXPECT_THROW(record.MarkMissing({"DownLoad/B.bytes"}), std::runtime_error);
+    EXPECT_EQ(record.Text(), marked);
+}
+
 // A child stores and records files until it is killed; at every kill, the reopened record names
 // only files that hold the recorded bytes, and none that were recorded is missing from it.
 TEST_F(VersionRecordTest, SurvivesSigkillAtRandomMoments) {
