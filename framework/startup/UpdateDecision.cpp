@@ -210,16 +210,12 @@ class Walk {
         Info("persistentData: " + localVersion_ + " package: " + package + " server: " + server);
 
         UpdateLists& lists = decision_.lists;
+        // A package newer than the local content is unpacked again; being newer, it never
+        // equals the local version.
         if (VersionCompare::CheckVersionV1DyV2(package, localVersion_)) {
             decision_.contentVersion = package;
-            if (localVersion_ != package) {
-                Info("包内版本与本地不一致 且超过服务器版本");
-                return Finish(UpdateOutcome::Unpack);
-            }
-            Info("解压过了 使用本地最新的数据");
-            return Finish(lists.m_NoFristPageDataOnInitDownLoad.empty()
-                              ? UpdateOutcome::Complete
-                              : UpdateOutcome::DownloadRefresh);
+            Info("包内版本与本地不一致 且超过服务器版本");
+            return Finish(UpdateOutcome::Unpack);
         }
         // Also without a local version file: the records that the downloads write then carry
         // the version their files come from rather than an empty one.

@@ -53,15 +53,13 @@ enum class UpdateOutcome {
     Unpack,
     // Invoke OnCheckVersionUpdateApp and clear it; start-up goes no further.
     UpdateApp,
-    // Hand m_NoFristPageDataOnInitDownLoad to the download coordinator.
-    DownloadRefresh,
     // Invoke OnStartDownLoad with the number of m_NeedDownloadDataList's entries and clear it.
     StartDownload,
 };
 
 struct UpdateLogLine {
     engine::LogLevel level = engine::LogLevel::Info;
-    std::string text;
+    std::string text{};
 
     bool operator==(const UpdateLogLine&) const = default;
 };

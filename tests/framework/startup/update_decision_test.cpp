@@ -101,6 +101,12 @@ TEST(UpdateDecisionTest, ChoosesWhatToDoFromThePackageLocalAndServerVersions) {
          {},
          "1.9.0",
          "2.0.0"},
+        {"a local version without a minor part demands an app update",
+         {.server = "1.0\n", .local = "1\n", .package = ""},
+         UpdateOutcome::UpdateApp,
+         {},
+         "1",
+         "1.0"},
         {"local content ahead of the server stays, the package version is recorded",
          {.server = "1.3.9\nDownLoad/a.bytes d2 1 1\n",
           .local = "1.4.0\nDownLoad/a.bytes d1 1 1\n",
@@ -260,6 +266,20 @@ TEST(UpdateDecisionTest, KeepsTheLocalEntriesForRecordingAndExtendsThePlannersLi
     EXPECT_EQ(decision.lists.m_NeedDownloadDataList,
               (std::vector<Entity>{Queued("DownLoad/earlier.bytes", "de", 1, true),
                                    Queued("DownLoad/a.bytes", "d2", 1, true)}));
+}
+
+TEST(UpdateDecisionTest, AnUnpackAfterAnAppUpdateKeepsTheRefreshListForTheCheckAfterIt) {
+    const UpdateDecision decision =
+        DecideOver({.server = "1.1.2\nDownLoad/a.bytes da2 1 1\nDownLoad/n.bytes dn2 2 0\n",
+                    .local = "1.0.9\nDownLoad/a.bytes da 1 1\n",
+                    .package = "1.1.0\nDownLoad/a.bytes da1 1 1\n",
+                    .record = "1.0.9\nDownLoad/n.bytes dn 2 0\n"});
+    EXPECT_EQ(decision.outcome, UpdateOutcome::Unpack);
+    EXPECT_EQ(decision.lists.m_NoFristPageDataOnInitDownLoad,
+              (std::vector<Entity>{Make("DownLoad/n.bytes", "dn2", 2, false)}));
+    // The first-package files come from the package; nothing else is queued or handed over.
+    EXPECT_TRUE(decision.lists.m_NeedDownloadDataList.empty());
+    EXPECT_FALSE(decision.handOverLists);
 }
 
 TEST(UpdateDecisionTest, SortsTheServersNonFirstPackageFilesAgainstTheRecord) {
