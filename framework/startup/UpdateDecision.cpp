@@ -285,6 +285,15 @@ class Walk {
         return digests;
     }
 
+    // What digests holds for the name of the server's entry at position: its own slot when it is
+    // the last of its name, as it is unless names repeat, saving the lookup.
+    const std::string* OfServerName(const std::vector<const std::string*>& digests,
+                                    std::size_t position) const {
+        const std::string* own = digests[position];
+        return own != nullptr ? own
+                              : digests[PositionOnServer(server_.entries()[position].FullName)];
+    }
+
     // Non-first-package server entries: present with the same digest, present with another
     // (refreshed at start-up), or absent (fetched on demand).
     void SortNoFristPageEntries() {
@@ -296,11 +305,13 @@ class Walk {
         const std::vector<const std::string*> recorded =
             DigestsByServerName(record.entries, [](std::size_t) {});
         AppendOnce onDemand(lists.m_NoFristPageDataList);
-        for (const DownloadDataEntity& entry : server_.entries()) {
+        const std::vector<DownloadDataEntity>& onServer = server_.entries();
+        for (std::size_t i = 0; i < onServer.size(); ++i) {
+            const DownloadDataEntity& entry = onServer[i];
             if (entry.IsFristData) {
                 continue;
             }
-            const std::string* digest = recorded[PositionOnServer(entry.FullName)];
+            const std::string* digest = OfServerName(recorded, i);
             if (digest == nullptr) {
                 onDemand.Append(entry);
             } else if (*digest != entry.MD5) {
@@ -332,9 +343,9 @@ class Walk {
         const std::vector<const std::string*> listed = DigestsByServerName(
             lists.m_LocalDataList, [&](std::size_t at) { listedInOrder.push_back(at); });
         const std::vector<DownloadDataEntity>& onServer = server_.entries();
-        for (const DownloadDataEntity& entry : onServer) {
-            if (entry.IsFristData && listed[PositionOnServer(entry.FullName)] == nullptr) {
-                lists.m_NeedDownloadDataList.push_back(entry);
+        for (std::size_t i = 0; i < onServer.size(); ++i) {
+            if (onServer[i].IsFristData && OfServerName(listed, i) == nullptr) {
+                lists.m_NeedDownloadDataList.push_back(onServer[i]);
             }
         }
         // Each listed file whose server digest differs is fetched as the first server entry
