@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/startup/ContentStore.h"
+#include "framework/startup/UpdateDecision.h"
 #include "framework/startup/VersionFile.h"
 #include "framework/startup/VersionRecord.h"
 #include "ratio_reporter.h"
@@ -101,6 +102,26 @@ void BM_PlanUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanUpdate)->Unit(benchmark::kMillisecond)->Apply(Repeated);
 
+// The whole start-up decision over the same texts: the server file parsed as the coordinator
+// does, then sorted and diffed with every list and log line the planner takes.
+void BM_DecideUpdate(benchmark::State& state) {
+    const Texts& texts = VersionTexts();
+    for (auto _ : state) {
+        VersionFileContent server = VersionFile::Parse(texts.server);
+        const UpdateDecision decision =
+            UpdateDecision::Decide(UpdateSources{.success = true,
+                                                 .serverVersion = std::move(server.version),
+                                                 .serverEntries = std::move(server.entries),
+                                                 .localText = texts.local,
+                                                 .packageText = "1.0.3\n",
+                                                 .noFristPageRecordText = texts.noPage},
+                                   {});
+        benchmark::DoNotOptimize(decision.lists.m_NeedDownloadDataList.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(BM_DecideUpdate)->Unit(benchmark::kMillisecond)->Apply(Repeated);
+
 // The peer: the same three texts cut into lines and blank-separated fields, nothing kept.
 void BM_SplitTexts(benchmark::State& state) {
     const Texts& texts = VersionTexts();
@@ -171,14 +192,17 @@ int main(int argc, char** argv) {
             PrintRatio(reporter, verdicts,
                        "Planning 100,000 entries vs. splitting the same texts, per entry",
                        "BM_PlanUpdate", "BM_SplitTexts", nullptr);
-            const char* planning = "Planning 100,000 entries";
-            if (const double* ns = reporter.Find("BM_PlanUpdate")) {
-                const double ms = *ns * kEntries / 1e6;
-                std::printf("%s: %.1f ms (bar: under 100 ms)", planning, ms);
-                verdicts.Print(ms < 100);
-            } else {
-                verdicts.NotMeasured(planning, "not measured in this run");
-            }
+            const auto underTenthOfASecond = [&](const char* what, const char* benchmark) {
+                if (const double* ns = reporter.Find(benchmark)) {
+                    const double ms = *ns * kEntries / 1e6;
+                    std::printf("%s: %.1f ms (bar: under 100 ms)", what, ms);
+                    verdicts.Print(ms < 100);
+                } else {
+                    verdicts.NotMeasured(what, "not measured in this run");
+                }
+            };
+            underTenthOfASecond("Planning 100,000 entries", "BM_PlanUpdate");
+            underTenthOfASecond("Deciding the update of 100,000 entries", "BM_DecideUpdate");
             const char* recording = "Recording 20,000 stored files vs. 2,000";
             const double* small = reporter.Find("BM_RecordStoredFiles/2000");
             const double* large = reporter.Find("BM_RecordStoredFiles/20000");
