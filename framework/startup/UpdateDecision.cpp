@@ -2,8 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <functional>
 #include <iterator>
 #include <unordered_map>
 #include <utility>
@@ -11,6 +9,7 @@
 #include "framework/common/WhiteSpace.h"
 #include "framework/startup/VersionCompare.h"
 #include "framework/startup/VersionFile.h"
+#include "platform/text/ascii_case.h"
 
 namespace {
 
@@ -22,101 +21,44 @@ std::string Counted(std::string_view prefix, std::size_t count) {
     return std::string(prefix) + std::to_string(count);
 }
 
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
-            return false;
+// Names that are equal ignoring ASCII case hash and compare equal, without a folded copy.
+struct FoldedHash {
+    std::size_t operator()(std::string_view text) const {
+        std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
+        for (const char c : text) {
+            hash = (hash ^ static_cast<unsigned char>(engine::LowerAscii(c))) * 0x100000001b3ull;
         }
+        return static_cast<std::size_t>(hash);
     }
-    return true;
-}
-
-// Eight bytes with the ASCII capitals among them made small.
-std::uint64_t LowerAsciiWord(std::uint64_t word) {
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-    const std::uint64_t low = word & ~kHigh;
-    // A byte's high bit is set where its low seven bits are at least 'A', or above 'Z'.
-    const std::uint64_t atLeastA = low + 0x3f3f3f3f3f3f3f3full;
-    const std::uint64_t aboveZ = low + 0x2525252525252525ull;
-    const std::uint64_t capitals = atLeastA & ~aboveZ & ~word & kHigh;
-    return word | (capitals >> 2);
-}
-
-// A hash of the case-folded text, eight bytes at a time.
-std::size_t FoldedHash(std::string_view text) {
-    const auto mix = [](std::uint64_t hash, std::uint64_t word) {
-        hash = (hash ^ LowerAsciiWord(word)) * 0x9e3779b97f4a7c15ull;
-        return hash ^ (hash >> 32);
-    };
-    std::uint64_t hash = text.size();
-    std::size_t at = 0;
-    for (; at + 8 <= text.size(); at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + at, 8);
-        hash = mix(hash, word);
+};
+struct FoldedEqual {
+    bool operator()(std::string_view left, std::string_view right) const {
+        return engine::EqualIgnoringAsciiCase(left, right);
     }
-    if (at < text.size()) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + at, text.size() - at);
-        hash = mix(hash, word);
-    }
-    return static_cast<std::size_t>(hash);
-}
+};
 
 // For each name, the first entry whose FullName equals it ignoring case, or nullptr: one pass
-// over the entries through a table of the names' case-folded forms, at most half full.
+// over the entries through a table of the names.
 std::vector<const DownloadDataEntity*> FirstMatchesIgnoringCase(
     const std::vector<DownloadDataEntity>& entries, const std::vector<std::string_view>& names) {
-    struct Slot {
-        bool used = false;
-        std::size_t hash = 0;
-        std::string_view name;
-        const DownloadDataEntity* first = nullptr;
-    };
-    std::size_t capacity = 2;
-    while (capacity < names.size() * 2) {
-        capacity *= 2;
-    }
-    std::vector<Slot> slots(capacity);
-    // The slot of name's folded form, or the unused one where it would go.
-    const auto slotOf = [&](std::string_view name, std::size_t hash) -> Slot& {
-        for (std::size_t i = hash & (capacity - 1);; i = (i + 1) & (capacity - 1)) {
-            Slot& slot = slots[i];
-            if (!slot.used || (slot.hash == hash && EqualIgnoringCase(slot.name, name))) {
-                return slot;
-            }
-        }
-    };
-    std::vector<const Slot*> slotOfName;
-    slotOfName.reserve(names.size());
-    std::size_t unmatched = 0;
+    std::unordered_map<std::string_view, const DownloadDataEntity*, FoldedHash, FoldedEqual>
+        firstOf;
+    firstOf.reserve(names.size());
     for (const std::string_view name : names) {
-        const std::size_t hash = FoldedHash(name);
-        Slot& slot = slotOf(name, hash);
-        if (!slot.used) {
-            slot = Slot{true, hash, name, nullptr};
-            ++unmatched;
-        }
-        slotOfName.push_back(&slot);
+        firstOf.try_emplace(name, nullptr);
     }
+    std::size_t unmatched = firstOf.size();
     for (auto entry = entries.begin(); entry != entries.end() && unmatched > 0; ++entry) {
-        Slot& slot = slotOf(entry->FullName, FoldedHash(entry->FullName));
-        if (slot.used && slot.first == nullptr) {
-            slot.first = &*entry;
+        const auto found = firstOf.find(entry->FullName);
+        if (found != firstOf.end() && found->second == nullptr) {
+            found->second = &*entry;
             --unmatched;
         }
     }
     std::vector<const DownloadDataEntity*> firsts;
     firsts.reserve(names.size());
-    for (const Slot* slot : slotOfName) {
-        firsts.push_back(slot->first);
+    for (const std::string_view name : names) {
+        firsts.push_back(firstOf.at(name));
     }
     return firsts;
 }

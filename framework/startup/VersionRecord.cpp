@@ -14,17 +14,11 @@
 #include "framework/startup/VersionFile.h"
 #include "platform/content/zip_archive.h"
 #include "platform/log.h"
+#include "platform/text/ascii_case.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string LowerAscii(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-    return lower;
-}
 
 std::runtime_error Failure(const std::string& what, const fs::path& path, int error) {
     return std::runtime_error(what + " " + path.string() + ": " +
@@ -52,7 +46,7 @@ VersionRecord::VersionRecord(ContentStore& store, std::string fileName, std::str
     VersionFileContent content = VersionFile::Parse(IOUtil::GetFileText(path.string()));
     version_ = std::move(content.version);
     for (DownloadDataEntity& entry : content.entries) {
-        index_[LowerAscii(entry.FullName)].push_back(entries_.size());
+        index_[engine::FoldedAscii(entry.FullName)].push_back(entries_.size());
         entries_.push_back(std::move(entry));
     }
     const fs::path journal = JournalOf(path);
@@ -104,7 +98,7 @@ std::string VersionRecord::Text() const {
 }
 
 void VersionRecord::Apply(const DownloadDataEntity& entity) {
-    std::vector<std::size_t>& matches = index_[LowerAscii(entity.FullName)];
+    std::vector<std::size_t>& matches = index_[engine::FoldedAscii(entity.FullName)];
     for (const std::size_t i : matches) {
         entries_[i].MD5 = entity.MD5;
         entries_[i].Size = entity.Size;
@@ -142,7 +136,7 @@ void VersionRecord::Record(std::string_view version, const DownloadDataEntity& e
 std::size_t VersionRecord::MarkMissing(const std::vector<std::string>& fullNames) {
     std::vector<std::pair<std::size_t, std::string>> before;  // position, digest
     for (const std::string& name : fullNames) {
-        const auto found = index_.find(LowerAscii(name));
+        const auto found = index_.find(engine::FoldedAscii(name));
         if (found == index_.end()) {
             continue;
         }

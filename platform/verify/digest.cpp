@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/files/regular_file.h"
+#include "platform/text/ascii_case.h"
 #include "platform/verify.h"
 #include "platform/verify/hex.h"
 
@@ -41,10 +42,6 @@ class Md5 {
     std::unique_ptr<EVP_MD_CTX, ContextFree> context_;
 };
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 }  // namespace
 
 std::string Md5Hex(std::string_view bytes) {
@@ -65,15 +62,7 @@ std::string Md5HexOfFile(const std::filesystem::path& file) {
 
 bool SameDigest(std::string_view left, std::string_view right) {
     // An empty text is no digest: a digest that was never computed must not match.
-    if (left.empty() || left.size() != right.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        if (Lower(left[i]) != Lower(right[i])) {
-            return false;
-        }
-    }
-    return true;
+    return !left.empty() && EqualIgnoringAsciiCase(left, right);
 }
 
 }  // namespace engine
