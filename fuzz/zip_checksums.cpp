@@ -6,15 +6,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/content/zip_format.h"
+
 namespace fuzz_support {
 
 namespace {
 
-constexpr std::uint32_t kLocalHeader = 0x04034b50;
-constexpr std::uint32_t kDirectoryEntry = 0x02014b50;
-constexpr std::uint32_t kEndOfDirectory = 0x06054b50;
-constexpr std::uint16_t kStored = 0;
-constexpr std::uint16_t kDeflated = 8;
+using namespace engine::zip_format;
 // Past this an entry keeps its checksum: inflating more would only slow every run down.
 constexpr std::uint64_t kMostInflated = 64u << 20;
 

@@ -9,17 +9,14 @@
 #include <thread>
 
 #include "platform/content/zip_archive.h"
+#include "platform/content/zip_format.h"
 #include "platform/files/regular_file.h"
 
 namespace engine {
 
 namespace {
 
-constexpr std::uint32_t kEndOfDirectory = 0x06054b50;
-constexpr std::uint32_t kDirectoryEntry = 0x02014b50;
-constexpr std::uint32_t kLocalHeader = 0x04034b50;
-constexpr std::uint16_t kStored = 0;
-constexpr std::uint16_t kDeflated = 8;
+using namespace zip_format;
 
 std::uint32_t Read32(std::string_view bytes, std::size_t at) {
     std::uint32_t value = 0;
