@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/common/Global.h"
+#include "framework/startup/DownloadMgr.h"
 #include "framework/startup/LoadDll.h"
 #include "framework/startup/VersionFile.h"
 #include "framework/startup/VersionRecord.h"
@@ -22,6 +23,8 @@
 #include "platform/template.h"
 #include "platform/verify.h"
 #include "support/content_fixture.h"
+#include "support/loopback_server.h"
+#include "support/step_until.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 
@@ -299,4 +302,33 @@ TEST(LoadDllTest, WithoutASigningKeyOnlyTheDigestsAreChecked) {
         EXPECT_EQ(app.completions, 0);
         EXPECT_TRUE(app.log.Contains("HotUpdate.dll is not loaded: its digest"));
     }
+}
+
+// The next update check fetches what failed its check, and the code then loads.
+TEST(LoadDllTest, ATamperedModuleIsFetchedByTheNextUpdateAndThenLoads) {
+    CodeApp app;
+    app.Install();
+    std::ofstream(app.CodeFile("HotUpdate.dll"), std::ios::binary | std::ios::app) << "x";
+    app.Run();
+    ASSERT_EQ(app.completions, 0);
+
+    test_support::LoopbackServer server;
+    server.server().set_mount_point("/", app.built->serverFolder.string());
+    server.Start();
+    DownloadMgr::Instance().Reset();
+    DownloadMgr::SetDownLoadInfo("Android/StreamingAssets", server.Url("/"));
+    std::optional<std::int32_t> downloads;
+    bool ready = false;
+    DownloadMgr::Instance().InitStreamingAssets([&] { ready = true; },
+                                                [&](std::int32_t count) { downloads = count; },
+                                                [] {}, [](std::int32_t) {}, [] {}, [] {});
+    ASSERT_TRUE(test_support::StepUntil(
+        app.frames, [&] { return ready; }, 0.1));
+    DownloadMgr::Instance().Reset();
+    EXPECT_EQ(downloads, 2);  // the module and its signature
+    EXPECT_EQ(ReadFile(app.CodeFile("HotUpdate.dll")), app.sources.at("HotUpdate.dll"));
+
+    app.Run();
+    EXPECT_TRUE(ProbeLoaded());
+    EXPECT_EQ(app.completions, 1);
 }
