@@ -99,7 +99,12 @@ class JavaValue {
     JavaValue(std::int32_t value) : value_(value) {}
     JavaValue(std::int64_t value) : value_(value) {}
     JavaValue(double value) : value_(value) {}
-    JavaValue(const char* value) : value_(std::string(value)) {}
+    // A null text pointer is the null value.
+    JavaValue(const char* value) {
+        if (value != nullptr) {
+            value_ = std::string(value);
+        }
+    }
     JavaValue(std::string_view value) : value_(std::string(value)) {}
     JavaValue(std::string value) : value_(std::move(value)) {}
     // A null object reference is the null value.

@@ -158,13 +158,14 @@ TEST_F(JavaBridgeTest, BadUsesThrowTheJavaExceptionTheDeviceWould) {
     EXPECT_THAT(AndroidRuntime::startedActivities(), IsEmpty());
 }
 
-TEST_F(JavaBridgeTest, AnIntReadsAsALongButNotTheOtherWayRound) {
+TEST_F(JavaBridgeTest, ValuesReadAsTheirOwnKindAnIntAsALongAndNullAsEmpty) {
     EXPECT_EQ(JavaValue(std::int32_t{7}).As<std::int64_t>(), 7);
     EXPECT_EQ(JavaFailureOf([] { JavaValue(std::int64_t{7}).As<std::int32_t>(); }),
               "java.lang.ClassCastException");
     EXPECT_EQ(JavaValue().As<std::string>(), "");
     EXPECT_FALSE(JavaValue(JavaObject()).As<JavaObject>());
     EXPECT_TRUE(JavaValue(JavaObject()).isNull());
+    EXPECT_TRUE(JavaValue(static_cast<const char*>(nullptr)).isNull());
 }
 
 TEST_F(JavaBridgeTest, AnInjectedFailureIsThrownAndItsUseStillJournaled) {
