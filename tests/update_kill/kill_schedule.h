@@ -41,7 +41,7 @@ class KillSchedule {
     double AfterStage(const std::string& stage) {
         if (stage == "decompress") {
             // A machine busier than at the measurement must not keep every unpack from ending.
-            return Uniform(1.3 * times_.unpack * std::pow(1.25, unpacksSinceDownload_++));
+            return Uniform(1.1 * times_.unpack * std::pow(1.25, unpacksSinceDownload_++));
         }
         if (stage == "download") {
             unpacksSinceDownload_ = 0;

@@ -207,6 +207,16 @@ void ExpectServerContent(const fs::path& dataFolder, const kill_test::KillConten
         }
     }
     EXPECT_TRUE(extra.empty()) << "not the server's:" << Joined(extra);
+    std::vector<std::string> partials;
+    std::error_code none;
+    for (const auto& item : fs::recursive_directory_iterator(
+             dataFolder / std::string(ContentStore::kPartialFolder), none)) {
+        if (item.is_regular_file()) {
+            partials.push_back(item.path().filename().string());
+        }
+    }
+    EXPECT_TRUE(partials.empty()) << "partly received files left after the update:"
+                                  << Joined(partials);
 
     const std::string localName(VersionFile::kFileName);
     EXPECT_FALSE(fs::exists(dataFolder / (localName + std::string(VersionRecord::kJournalSuffix))));
