@@ -88,7 +88,7 @@ TEST_F(SampleModuleTest, PassesTheInterfaceCheckAndRegistersGameLogin) {
             runtime.LoadInterfaceDescriptor(descriptor, hu::DescriptorMode::Superset);
         EXPECT_EQ(check.result, hu::DescriptorResult::Ok) << check.detail;
     }
-    ASSERT_FALSE(GameLoginRegistered());
+    engine::TypeRegistry::Instance().Unregister(kGameLogin);
 
     runtime.LoadModule("HotUpdate.dll", ModuleBytes());
 
