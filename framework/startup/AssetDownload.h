@@ -53,6 +53,9 @@ class AssetDownload : public SingletonMono<AssetDownload> {
     void RequestServerVersion(std::string url, VersionCallback onVersion);
     // Drops every queue, the request in flight, the totals and the progress table.
     void CancelDownloads();
+    // Drops the launch's work, the version request included: the next InitServerVersion asks
+    // the server again. For a new launch in the same process.
+    void ForgetLaunch();
 
     std::int32_t CurrCompleteTotalCount() const;
     std::int32_t CurrCompleteTotalSize() const;
@@ -71,7 +74,10 @@ class AssetDownload : public SingletonMono<AssetDownload> {
     engine::Routine VersionRequest();
     std::size_t WorkerCount() const;
     bool AllQueuesEmpty() const;
+    // Drops what interrupted downloads left: once everything queued is stored, none is resumed.
+    void RemovePartialFiles();
 
+    bool started_ = false;
     bool versionRequested_ = false;
     double lastFlushAt_ = 0;
 };

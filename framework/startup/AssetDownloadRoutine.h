@@ -19,8 +19,6 @@ class AssetDownloadRoutine : public engine::Behaviour {
   public:
     // Files at least this large continue where an interrupted try stopped.
     static constexpr std::uint64_t kResumeFromBytes = std::uint64_t{4} << 20;
-    // The folder of partial files, relative to the writable data folder.
-    static constexpr std::string_view kPartialFolder = ".partial";
 
     // The queue; its head is the entry being downloaded.
     std::deque<DownloadDataEntity> m_List;

@@ -13,6 +13,7 @@
 #include "platform/content/zip_archive.h"
 #include "platform/files/regular_file.h"
 #include "platform/files/scratch_entry.h"
+#include "platform/verify.h"
 
 namespace fs = std::filesystem;
 
@@ -93,6 +94,16 @@ fs::path ContentStore::PathOf(std::string_view fullName) const {
         throw std::invalid_argument("Unsafe file name \"" + std::string(fullName) + "\"");
     }
     return dataFolder_ / fs::path(fullName);
+}
+
+fs::path ContentStore::PartialPathOf(std::string_view key) const {
+    const fs::path folder = dataFolder_ / kPartialFolder;
+    std::error_code code;
+    fs::create_directories(folder, code);
+    if (code) {
+        throw Failure("Cannot create", folder, code.value());
+    }
+    return folder / engine::Md5Hex(key);
 }
 
 // The destination of fullName with its folders made; each new folder's parent becomes pending,

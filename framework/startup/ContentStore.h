@@ -14,6 +14,9 @@ class ContentStore {
   public:
     // Temporary files carry this prefix; a killed process's ones are removed at the next start.
     static constexpr std::string_view kTemporaryPrefix = ".store-";
+    // The folder of files that gather their bytes before they are stored (a download continued
+    // after an interruption), relative to the data folder.
+    static constexpr std::string_view kPartialFolder = ".partial";
 
     // Removes temporaries under dataFolder that no live store holds.
     explicit ContentStore(std::filesystem::path dataFolder);
@@ -21,6 +24,10 @@ class ContentStore {
     const std::filesystem::path& dataFolder() const { return dataFolder_; }
     // dataFolder / fullName; std::invalid_argument for a name that could leave the folder.
     std::filesystem::path PathOf(std::string_view fullName) const;
+
+    // A file in kPartialFolder named after key (any text: it is hashed), its folder made. The same
+    // key gives the same file in every run, so that an interrupted download continues there.
+    std::filesystem::path PartialPathOf(std::string_view key) const;
 
     // Replaces the file fullName with bytes, creating its folders. Throws std::invalid_argument
     // for an unsafe name and std::runtime_error naming the file when it cannot be written; the

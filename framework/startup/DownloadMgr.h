@@ -116,10 +116,13 @@ class DownloadMgr : public Singleton<DownloadMgr> {
     // Writes both records whole and drops their journals: when no download is queued.
     void FoldRecords();
     // A queued entry whose bytes missed its digest kDigestFailuresBeforeReplan times. During the
-    // start-up the planner drops every queue, asks the server again and plans anew (true: the
-    // caller's download is void); afterwards the entry is dropped from the on-demand requests so
-    // that a later request tries again (false).
+    // start-up the planner drops every queue at the coordinator's next frame, asks the server
+    // again and plans anew (true: the caller's download is void); afterwards the entry is
+    // dropped from the on-demand requests so that a later request tries again (false).
     bool OnRepeatedDigestFailure(const DownloadDataEntity& entity);
+    // The coordinator's frame: carries out a new plan that OnRepeatedDigestFailure asked for.
+    // True when it did.
+    bool RunPendingReplan();
     // Whether the start-up work has completed in this run.
     bool initCompleted() const { return initCompleted_; }
 
@@ -141,8 +144,10 @@ class DownloadMgr : public Singleton<DownloadMgr> {
     // The address of a file in the package data folder.
     std::string PackageAddress(std::string_view fileName) const;
     void HandOver(const std::vector<DownloadDataEntity>& list);
+    void ClearCallbacks();
     static void RemoveFirstNamed(std::vector<DownloadDataEntity>& list, std::string_view name);
 
     std::unique_ptr<Records> records_;
     bool initCompleted_ = false;
+    bool replanPending_ = false;
 };

@@ -43,12 +43,7 @@ VersionRecord::VersionRecord(ContentStore& store, std::string fileName, std::str
     const fs::path path = store_.PathOf(fileName_);
     std::error_code code;
     exists_ = fs::exists(path, code);
-    VersionFileContent content = VersionFile::Parse(IOUtil::GetFileText(path.string()));
-    version_ = std::move(content.version);
-    for (DownloadDataEntity& entry : content.entries) {
-        index_[engine::FoldedAscii(entry.FullName)].push_back(entries_.size());
-        entries_.push_back(std::move(entry));
-    }
+    Load(VersionFile::Parse(IOUtil::GetFileText(path.string())));
     const fs::path journal = JournalOf(path);
     if (fs::exists(journal, code)) {
         if (ApplyJournal(IOUtil::GetFileText(journal.string()))) {
@@ -223,6 +218,29 @@ void VersionRecord::Flush() {
         journalOnDisk_ = true;
     }
     unmarkedLines_ = false;
+}
+
+void VersionRecord::Replace(std::string_view text) {
+    store_.Flush();
+    store_.Store(fileName_, text);
+    store_.Flush();
+    CloseJournal();
+    unmarkedLines_ = false;
+    journalBroken_ = false;
+    std::error_code ignored;
+    fs::remove(JournalOf(store_.PathOf(fileName_)), ignored);
+    exists_ = true;
+    Load(VersionFile::Parse(text));
+}
+
+void VersionRecord::Load(VersionFileContent content) {
+    version_ = std::move(content.version);
+    entries_.clear();
+    index_.clear();
+    for (DownloadDataEntity& entry : content.entries) {
+        index_[engine::FoldedAscii(entry.FullName)].push_back(entries_.size());
+        entries_.push_back(std::move(entry));
+    }
 }
 
 void VersionRecord::Fold() {

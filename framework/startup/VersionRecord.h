@@ -22,6 +22,7 @@
 
 #include "framework/startup/ContentStore.h"
 #include "framework/startup/DownloadDataEntity.h"
+#include "framework/startup/VersionFile.h"
 
 class VersionRecord {
   public:
@@ -59,12 +60,19 @@ class VersionRecord {
     // entries whose digest it replaced. Throws std::runtime_error when the record cannot be
     // written; the entries keep their digests then.
     std::size_t MarkMissing(const std::vector<std::string>& fullNames);
+    // Replaces the record with a version file's text as it stands (a copy of another record), and
+    // drops the journal. Throws std::runtime_error when it cannot be written; nothing changes then.
+    void Replace(std::string_view text);
+    // Whether stored entries wait in the journal for a fold.
+    bool HasJournal() const { return journal_ >= 0 || journalBroken_; }
     // Flushes the store, then marks the journal's lines as backed by the disk.
     void Flush();
     // Flushes the store, writes the record whole and drops the journal.
     void Fold();
 
   private:
+    // Takes the version and entries of a parsed record.
+    void Load(VersionFileContent content);
     void Apply(const DownloadDataEntity& entity);
     // Whether the journal held a stored file that counts.
     bool ApplyJournal(const std::string& text);

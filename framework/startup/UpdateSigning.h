@@ -1,0 +1,9 @@
+#pragma once
+// The key that update signatures are checked with.
+
+#include <optional>
+
+#include "platform/verify.h"
+
+// The framework settings' update signing key; none when they hold none or could not be read.
+std::optional<engine::PublicKey> UpdateSigningKey();
