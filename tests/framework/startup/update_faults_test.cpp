@@ -165,19 +165,20 @@ std::string FailureLine(const std::string& file) {
     return "Download of " + file + " failed ";
 }
 
-// An app package of 1.0.0 on a device with an empty data folder and a server of 1.0.1 in which a
-// first-package file, the large file and a file fetched on demand changed: a first launch
-// downloads those three, in that order of their names.
+// An app package of 1.0.0 on a device with an empty data folder, and the faulty server.
 class UpdateFaults : public ::testing::Test {
   protected:
     UpdateFaults() {
         package = scenario.Build("1.0.0");
         scenario.Install(*package);
-        for (const char* file : {kSmall, kLarge, UpdateScenario::kPageC}) {
+    }
+
+    // Serves 1.0.1, in which changed differ from the package: a first launch downloads them.
+    void PublishUpdate(const std::vector<std::string>& changed) {
+        for (const std::string& file : changed) {
             scenario.Change(file);
         }
-        served = scenario.Build("1.0.1");
-        scenario.Publish(*served);
+        scenario.Publish(scenario.Build("1.0.1"));
     }
 
     void ExpectServerContent() {
@@ -190,11 +191,11 @@ class UpdateFaults : public ::testing::Test {
 
     UpdateScenario scenario;
     std::optional<content_builder::BuildOutput> package;
-    std::optional<content_builder::BuildOutput> served;
     FaultyServer server{scenario.ServerRoot()};
 };
 
 TEST_F(UpdateFaults, AFailedDownloadIsLoggedWithItsCauseAndTriedAgainUntilStored) {
+    PublishUpdate({kSmall, UpdateScenario::kPageC});
     const std::string bytes = ReadFile(scenario.ServerFile(kSmall));
     const std::string digest = engine::Md5Hex(bytes);
     const std::string unpacked = ReadFile(test_support::ServerFile(*package, kSmall));
@@ -237,12 +238,13 @@ TEST_F(UpdateFaults, AFailedDownloadIsLoggedWithItsCauseAndTriedAgainUntilStored
                                             ", not the version file's " + digest));
         }
         EXPECT_EQ(server.RequestsOf(kSmall) - before, 2u);
-        EXPECT_EQ(launch.itemLoadComplete, 3);
+        EXPECT_EQ(launch.itemLoadComplete, 2);
         ExpectServerContent();
     }
 }
 
 TEST_F(UpdateFaults, RetriesWaitLongerAfterEachFailure) {
+    PublishUpdate({kSmall});
     server.Script(kSmall,
                   {Fault::ServerError, Fault::ServerError, Fault::ServerError, Fault::ServerError});
     ScenarioLaunch launch(scenario, server.Url(), 0.25);
@@ -268,6 +270,7 @@ TEST_F(UpdateFaults, RetriesWaitLongerAfterEachFailure) {
 }
 
 TEST_F(UpdateFaults, ARefusedVersionRequestLeavesTheLocalContentInUse) {
+    PublishUpdate({kSmall});
     server.Stop();
     ScenarioLaunch launch(scenario, server.Url());
     ASSERT_TRUE(launch.Run());
@@ -277,6 +280,7 @@ TEST_F(UpdateFaults, ARefusedVersionRequestLeavesTheLocalContentInUse) {
 }
 
 TEST_F(UpdateFaults, DownloadsRefusedMidUpdateGoOnOnceTheServerIsBack) {
+    PublishUpdate({kSmall, UpdateScenario::kPageC});
     ScenarioLaunch launch(scenario, server.Url());
     // The plan is made: the workers ask for their first files in a later frame.
     ASSERT_TRUE(launch.StepUntil([&] { return launch.startDownload.has_value(); }));
@@ -292,6 +296,7 @@ TEST_F(UpdateFaults, DownloadsRefusedMidUpdateGoOnOnceTheServerIsBack) {
 // The server's files change under the update: three misses of one entry's digest make the planner
 // ask for the version file again, and the launch ends on the version published meanwhile.
 TEST_F(UpdateFaults, RepeatedDigestMissesMakeANewPlanFromTheServersVersionFile) {
+    PublishUpdate({kSmall});
     server.Script(kSmall, {Fault::Alter, Fault::Alter, Fault::Alter});
     scenario.Change(kSmall);
     const content_builder::BuildOutput republished = scenario.Build("1.0.2");
@@ -313,6 +318,7 @@ TEST_F(UpdateFaults, RepeatedDigestMissesMakeANewPlanFromTheServersVersionFile) 
 // The large file's transfer drops halfway; the next try asks for the rest, and whatever the
 // server answers, the whole file is checked against its digest before it is stored.
 TEST_F(UpdateFaults, AnInterruptedLargeFileContinuesAndIsStillVerified) {
+    PublishUpdate({kLarge});
     struct Case {
         const char* what;
         std::vector<Fault> faults;
