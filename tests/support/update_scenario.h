@@ -43,7 +43,8 @@ namespace test_support {
 class UpdateScenario {
   public:
     // The generated source: first-package files, files fetched on demand, and one file large
-    // enough that an interrupted download of it resumes.
+    // enough that an interrupted download of it resumes. That one is not in the package (no launch
+    // unpacks it), but the package's version file lists it, so a new one downloads at start-up.
     static constexpr const char* kFirstText = "DownLoad/Datas/first_a.txt";
     static constexpr const char* kFirstTable = "DownLoad/Datas/first_b.txt";
     static constexpr const char* kFirstBundle = "DownLoad/AssetBundles/Panel/first_c.bytes";
@@ -62,7 +63,7 @@ class UpdateScenario {
 
     UpdateScenario() {
         files = {{kFirstText, {300, true}},     {kFirstTable, {2000, true}},
-                 {kFirstBundle, {20000, true}}, {kLarge, {kLargeBytes, true}},
+                 {kFirstBundle, {20000, true}}, {kLarge, {kLargeBytes, false}},
                  {kPageA, {30000, false}},      {kPageB, {40000, false}},
                  {kPageC, {5000, false}}};
         std::filesystem::create_directories(ServerRoot() / kStreamingFolder);

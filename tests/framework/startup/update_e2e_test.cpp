@@ -346,8 +346,11 @@ TEST_F(UpdateEndToEnd, AServerVersionFileOfAHundredThousandLinesIsPlanned) {
 
     ScenarioLaunch launch(scenario, Url());
     ExpectPlannedAsTheBuiltFile(launch);
+    const std::vector<DownloadDataEntity> built = VersionFile::Parse(server->versionFile).entries;
+    const auto onDemand = std::count_if(built.begin(), built.end(),
+                                        [](const DownloadDataEntity& e) { return !e.IsFristData; });
     EXPECT_TRUE(launch.log.Contains("<color=#ff0000>非首包资源且不在启动时更新:</color> " +
-                                    std::to_string(kLines + 3)));
+                                    std::to_string(kLines + onDemand)));
     EXPECT_TRUE(DownloadMgr::Instance().NoFristPageHas("DownLoad/Many/f99999.bytes"));
 }
 
