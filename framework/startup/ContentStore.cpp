@@ -50,6 +50,18 @@ void Sync(const fs::path& path, int flags) {
     }
 }
 
+// Puts everything written to the file system holding folder on the disk: one journal commit
+// for a whole batch, where a flush per file commits once per file. False when it cannot.
+bool SyncFileSystem(const fs::path& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    const int result = ::syncfs(descriptor);
+    ::close(descriptor);
+    return result == 0;
+}
+
 // Writes into a locked temporary beside destination and renames it into place; the temporary is
 // gone in every case.
 template <class Fill>
@@ -164,6 +176,12 @@ void ContentStore::StoreFile(std::string_view fullName, const fs::path& source) 
 }
 
 void ContentStore::Flush() {
+    if (pendingFiles_.size() + pendingFolders_.size() >= kSyncWholeFileSystemFrom &&
+        SyncFileSystem(dataFolder_)) {
+        pendingFiles_.clear();
+        pendingFolders_.clear();
+        return;
+    }
     while (!pendingFiles_.empty()) {
         const fs::path& file = *pendingFiles_.begin();
         std::error_code code;

@@ -43,6 +43,9 @@ class ContentStore {
     bool HasPending() const { return !pendingFiles_.empty() || !pendingFolders_.empty(); }
 
   private:
+    // From this many pending files and folders on, a flush syncs the whole file system at once.
+    static constexpr std::size_t kSyncWholeFileSystemFrom = 8;
+
     std::filesystem::path Prepare(std::string_view fullName);
 
     std::filesystem::path dataFolder_;

@@ -131,7 +131,7 @@ std::string DownloadMgr::PackageAddress(std::string_view fileName) const {
 
 void DownloadMgr::UnpackAssetPackage() {
     engine::Log::Info("Unpack the resources");
-    Global::Instance->StartCoroutine(UnpackRoutine());
+    unpacking_ = Global::Instance->StartCoroutine(UnpackRoutine());
 }
 
 engine::Routine DownloadMgr::UnpackRoutine() {
@@ -166,7 +166,13 @@ engine::Routine DownloadMgr::UnpackRoutine() {
 }
 
 engine::Routine DownloadMgr::AssetLoadToLocal(std::string source, std::string fullName) {
-    const std::filesystem::path partial = records_->store.PartialPathOf("unpack " + fullName);
+    std::filesystem::path partial;
+    try {
+        partial = records_->store.PartialPathOf("unpack " + fullName);
+    } catch (const std::exception& error) {
+        engine::Log::Error(std::string("unpack error: ") + error.what() + "  " + source);
+        co_return;
+    }
     engine::RequestOptions options;
     options.partialFile = partial;
     options.partialKeptBytes = 0;
@@ -472,7 +478,11 @@ void DownloadMgr::Reset() {
         if (engine::Ref<AssetDownload> coordinator = engine::FindObjectOfType<AssetDownload>()) {
             coordinator->ForgetLaunch();
         }
+        if (unpacking_ && Global::Instance) {
+            Global::Instance->StopCoroutine(unpacking_);
+        }
     }
+    unpacking_ = {};
     records_.reset();
     initCompleted_ = false;
     replanPending_ = false;

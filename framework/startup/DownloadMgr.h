@@ -148,6 +148,7 @@ class DownloadMgr : public Singleton<DownloadMgr> {
     static void RemoveFirstNamed(std::vector<DownloadDataEntity>& list, std::string_view name);
 
     std::unique_ptr<Records> records_;
+    engine::Coroutine unpacking_;
     bool initCompleted_ = false;
     bool replanPending_ = false;
 };

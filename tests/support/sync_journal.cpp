@@ -49,6 +49,12 @@ extern "C" int fsync(int fd) {
     return next(fd);
 }
 
+extern "C" int syncfs(int fd) {
+    static auto* const next = Next<int(int)>("syncfs");
+    Record("syncfs " + PathOf(fd));
+    return next(fd);
+}
+
 extern "C" int rename(const char* from, const char* to) {
     static auto* const next = Next<int(const char*, const char*)>("rename");
     Record("rename " + Absolute(from) + " " + Absolute(to));

@@ -1,7 +1,7 @@
 #pragma once
-// Records, while one is alive, the flushes (fsync) and renames that this process makes, in
-// order, as "fsync <path>" and "rename <from> <to>" with absolute paths: what a test of a
-// durable replacement compares with the order it needs.
+// Records, while one is alive, the flushes (fsync, syncfs) and renames that this process makes,
+// in order, as "fsync <path>", "syncfs <path>" and "rename <from> <to>" with absolute paths: what a
+// test of a durable replacement compares with the order it needs.
 
 #include <string>
 #include <vector>

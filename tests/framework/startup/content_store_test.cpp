@@ -57,6 +57,20 @@ TEST(ContentStoreTest, ReplacesInOneStepAndFlushesOnlyWhenAsked) {
     EXPECT_TRUE(journal.Take().empty());
 }
 
+// Flushing a file at a time costs a journal commit each; a batch goes to the disk at once.
+TEST(ContentStoreTest, ABatchOfFilesIsFlushedWithOneSyncOfTheFileSystem) {
+    test_support::TempDir temp;
+    const fs::path data = fs::canonical(temp.path());
+    ContentStore store(data);
+    for (int i = 0; i < 10; ++i) {
+        store.Store("DownLoad/f" + std::to_string(i) + ".bytes", "bytes");
+    }
+    test_support::SyncJournal journal;
+    store.Flush();
+    EXPECT_EQ(journal.Take(), std::vector<std::string>{"syncfs " + data.string()});
+    EXPECT_FALSE(store.HasPending());
+}
+
 TEST(ContentStoreTest, RefusesUnsafeNamesAndLeavesTheOldFileOnFailure) {
     test_support::TempDir temp;
     const fs::path data = temp.path();
