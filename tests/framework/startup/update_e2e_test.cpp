@@ -15,6 +15,7 @@
 #include "framework/startup/AssetDownload.h"
 #include "framework/startup/DownloadMgr.h"
 #include "framework/startup/VersionFile.h"
+#include "framework/startup/VersionRecord.h"
 #include "platform/engine.h"
 #include "platform/verify.h"
 #include "support/nginx_server.h"
@@ -254,46 +255,57 @@ TEST_F(UpdateEndToEnd, AServerVersionFileWithoutItsValidSignatureIsNotUsed) {
 // bytes that match its digest and store them at stray (under the scenario's folder).
 TEST_F(UpdateEndToEnd, HostileLinesOfTheServerVersionFileAreNeverUsed) {
     struct Case {
-        std::string name;   // the line's first field; fields after it are added
-        std::string shown;  // how the rejection names it; empty for a line of the wrong shape
+        std::string name;       // the line's first field; fields after it are added
+        std::string rejection;  // what the log says of it; empty for a line of the wrong shape
         std::string decoy;
         std::string stray;
         std::string fieldsAfterDigest = " 1 1";
     };
+    const auto unsafe = [](const std::string& shown) {
+        return "unsafe file name \"" + shown + "\"";
+    };
+    const auto reserved = [](const std::string& shown) {
+        return "reserved file name \"" + shown + "\"";
+    };
     const std::string absolute = (scenario.temp() / "abs").string();
+    const std::string journal = "VersionFile.txt" + std::string(VersionRecord::kJournalSuffix);
+    const std::string record(VersionFile::kNoFristPageFileName);
     const std::vector<Case> cases = {
-        {"../x", "../x", "x", "x"},
-        {"DownLoad/../../y", "DownLoad/../../y", "y", "y"},
-        {absolute, absolute, fs::path(absolute).relative_path().string(), "abs"},
-        {"DownLoad\\z", "DownLoad\\x5cz", "DownLoad\\z", "data/DownLoad\\z"},
-        {"DownLoad/\tt", "DownLoad/\\x09t", "DownLoad/\tt", "data/DownLoad/\tt"},
-        {"DownLoad/./dot", "DownLoad/./dot", "DownLoad/dot", "data/DownLoad/dot"},
-        {"DownLoad//twice", "DownLoad//twice", "DownLoad/twice", "data/DownLoad/twice"},
+        {"../x", unsafe("../x"), "x", "x"},
+        {"DownLoad/../../y", unsafe("DownLoad/../../y"), "y", "y"},
+        {absolute, unsafe(absolute), fs::path(absolute).relative_path().string(), "abs"},
+        {"DownLoad\\z", unsafe("DownLoad\\x5cz"), "DownLoad\\z", "data/DownLoad\\z"},
+        {"DownLoad/\tt", unsafe("DownLoad/\\x09t"), "DownLoad/\tt", "data/DownLoad/\tt"},
+        {"DownLoad/./dot", unsafe("DownLoad/./dot"), "DownLoad/dot", "data/DownLoad/dot"},
+        {"DownLoad//twice", unsafe("DownLoad//twice"), "DownLoad/twice", "data/DownLoad/twice"},
+        // The updater's own files: a server must not write its records.
+        {record, reserved(record), record, "data/" + record},
+        {journal, reserved(journal), journal, "data/" + journal},
         // A blank inside a name makes five fields; three and five fields are not an entry.
         {"DownLoad/a b", "", "DownLoad/a b", "data/DownLoad/a b"},
         {"DownLoad/three", "", "DownLoad/three", "data/DownLoad/three", " 1"},
         {"DownLoad/five", "", "DownLoad/five", "data/DownLoad/five", " 1 1 extra"},
     };
     std::string text = server->versionFile;
+    const auto decoyOf = [](const Case& hostile) { return "decoy of " + hostile.name; };
     for (const Case& hostile : cases) {
-        const std::string bytes = "decoy of " + hostile.name;
         const fs::path decoy = scenario.ServerRoot() / "Android/StreamingAssets" / hostile.decoy;
         fs::create_directories(decoy.parent_path());
-        std::ofstream(decoy, std::ios::binary) << bytes;
-        text += hostile.name + " " + engine::Md5Hex(bytes) + hostile.fieldsAfterDigest + "\n";
+        std::ofstream(decoy, std::ios::binary) << decoyOf(hostile);
+        text += hostile.name + " " + engine::Md5Hex(decoyOf(hostile)) + hostile.fieldsAfterDigest +
+                "\n";
     }
     scenario.PublishVersionFile(text);
 
     ScenarioLaunch launch(scenario, Url());
     ExpectPlannedAsTheBuiltFile(launch);
     for (const Case& hostile : cases) {
-        SCOPED_TRACE(hostile.shown.empty() ? hostile.name + hostile.fieldsAfterDigest
-                                           : hostile.shown);
-        if (!hostile.shown.empty()) {
-            EXPECT_TRUE(launch.log.Contains("unsafe file name \"" + hostile.shown + "\""));
+        SCOPED_TRACE(hostile.name + hostile.fieldsAfterDigest);
+        if (!hostile.rejection.empty()) {
+            EXPECT_TRUE(launch.log.Contains(hostile.rejection));
         }
         EXPECT_FALSE(DownloadMgr::Instance().NoFristPageHas(hostile.name));
-        EXPECT_FALSE(fs::exists(scenario.temp() / hostile.stray));
+        EXPECT_NE(ReadFile(scenario.temp() / hostile.stray), decoyOf(hostile));
     }
 }
 
