@@ -69,7 +69,9 @@ int QueuedThisLaunch() {
 // nginx in which a first-package file, the large file and a file fetched on demand changed.
 class UpdateEndToEnd : public ::testing::Test {
   protected:
-    UpdateEndToEnd() {
+    // workers: the package's framework settings' download worker count.
+    explicit UpdateEndToEnd(std::int32_t workers = 1) {
+        scenario.downloadWorkerCount = workers;
         package = scenario.Build("1.0.0");
         scenario.Install(*package);
         for (const char* file : kChanged) {
@@ -141,6 +143,36 @@ TEST_F(UpdateEndToEnd, FirstRunUnpacksThenChecksThenDownloadsTheChangedFiles) {
     // Files fetched on demand wait until they are asked for.
     EXPECT_FALSE(fs::exists(scenario.DataFile(UpdateScenario::kPageA)));
     EXPECT_TRUE(DownloadMgr::Instance().NoFristPageHas(UpdateScenario::kPageA));
+}
+
+// The framework settings of the package ask for two workers.
+class TwoWorkerUpdate : public UpdateEndToEnd {
+  protected:
+    TwoWorkerUpdate() : UpdateEndToEnd(2) {}
+};
+
+// The files are shared between the workers, each is recorded once and the completion comes once,
+// after the last.
+TEST_F(TwoWorkerUpdate, TheWorkersShareTheDownloadsAndCompleteOnce) {
+    ScenarioLaunch launch(scenario, Url());
+    ASSERT_TRUE(launch.Run());
+    EXPECT_EQ(launch.itemLoadComplete, static_cast<int>(std::size(kChanged)));
+    EXPECT_EQ(launch.log.Count("Download of "), 0u);
+    launch.Step();
+    EXPECT_EQ(launch.initComplete, 1);
+    EXPECT_EQ(engine::FindObjectOfType<AssetDownload>()->m_Routines.size(), 2u);
+    EXPECT_EQ(scenario.LocalVersionFile(), server->versionFile);
+    EXPECT_EQ(scenario.FilesUnlikeServer(), std::vector<std::string>{});
+
+    const std::vector<std::string> asked = {UpdateScenario::kPageA, UpdateScenario::kPageB};
+    for (const std::string& file : asked) {
+        DownloadMgr::Instance().DownloadNoPageFiles(file);
+    }
+    ASSERT_TRUE(launch.StepUntil([&] { return launch.noPageAssets.size() >= asked.size(); }));
+    std::vector<std::string> arrived = launch.noPageAssets;
+    std::sort(arrived.begin(), arrived.end());
+    EXPECT_EQ(arrived, asked);
+    EXPECT_EQ(scenario.FilesUnlikeServer(), std::vector<std::string>{});
 }
 
 TEST_F(UpdateEndToEnd, ASecondLaunchHasNothingToDo) {
