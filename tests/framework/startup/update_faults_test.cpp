@@ -286,7 +286,7 @@ TEST_F(UpdateFaults, DownloadsRefusedMidUpdateGoOnOnceTheServerIsBack) {
     ASSERT_TRUE(launch.StepUntil([&] { return launch.startDownload.has_value(); }));
     server.Stop();
     ASSERT_TRUE(launch.StepUntil(
-        [&] { return launch.log.Contains(KindInLog(RequestErrorKind::Transport)); }));
+        [&] { return launch.log.Contains(" failed " + KindInLog(RequestErrorKind::Transport)); }));
     server.Restart();
     ASSERT_TRUE(launch.Run());
     EXPECT_EQ(launch.initComplete, 1);
