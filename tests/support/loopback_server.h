@@ -59,7 +59,7 @@ class LoopbackServer {
     int port_ = 0;
 };
 
-// A deterministic body of size bytes; another (nonzero) seed gives other bytes.
+// A deterministic body of size bytes; another seed (not 0) gives other bytes.
 inline std::string PatternBytes(std::size_t size, std::uint32_t seed = 2463534242u) {
     std::string body(size, '\0');
     std::uint32_t state = seed;
