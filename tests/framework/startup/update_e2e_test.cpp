@@ -360,6 +360,7 @@ TEST_F(UpdateEndToEnd, ALaterLineOfTheSameNameReplacesTheEarlier) {
     };
     const std::vector<Case> cases = {
         {"the local digest last", line(*current) + line(*old), *old},
+        {"the server's digest last", line(*old) + line(*current), *current},
     };
     for (const Case& duplicate : cases) {
         SCOPED_TRACE(duplicate.what);
