@@ -9,6 +9,10 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        std::cout << player::PlayerOptions::Usage();
+        return 0;
+    }
     player::PlayerOptions options;
     try {
         options = player::PlayerOptions::Parse(arguments);
