@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to the version-file parser: every entry it keeps has a safe name, what it
+// Feeds arbitrary bytes to the version-file parser: every entry it keeps has a safe name that is
+// not one of the updater's own (and every name it rejects is unsafe or the updater's), what it
 // writes reads back the same, the name map finds each name's last entry, and the version
 // comparisons take any first two lines.
 
@@ -9,6 +10,7 @@
 #include <map>
 #include <string_view>
 
+#include "framework/startup/ReservedNames.h"
 #include "framework/startup/VersionCompare.h"
 #include "framework/startup/VersionFile.h"
 #include "platform/content/zip_archive.h"
@@ -18,13 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::Log::SetEnabled(false);
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const VersionFileContent content = VersionFile::Parse(text);
+    const auto usable = [](std::string_view name) {
+        return engine::IsSafeEntryName(name) && !IsReservedContentName(name);
+    };
     for (const DownloadDataEntity& entry : content.entries) {
-        if (!engine::IsSafeEntryName(entry.FullName)) {
+        if (!usable(entry.FullName)) {
             std::abort();
         }
     }
     for (const std::string& name : content.rejectedNames) {
-        if (engine::IsSafeEntryName(name)) {
+        if (usable(name)) {
             std::abort();
         }
     }

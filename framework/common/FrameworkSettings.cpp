@@ -32,13 +32,19 @@ std::string Address(const json& settings, const char* key) {
     return address;
 }
 
-std::array<std::uint8_t, FrameworkSettings::kSigningKeyLength> SigningKey(const json& settings) {
+// None for an absent, null or empty key.
+std::optional<std::array<std::uint8_t, FrameworkSettings::kSigningKeyLength>> SigningKey(
+    const json& settings) {
     static_assert(FrameworkSettings::kSigningKeyLength == engine::kPublicKeySize);
     const auto found = settings.find("updateSigningKey");
+    if (found == settings.end() || found->is_null() ||
+        (found->is_string() && found->get_ref<const std::string&>().empty())) {
+        return std::nullopt;
+    }
     const std::string problem = "The framework settings need \"updateSigningKey\": " +
                                 std::to_string(2 * engine::kPublicKeySize) +
                                 " hex digits (an Ed25519 public key)";
-    if (found == settings.end() || !found->is_string()) {
+    if (!found->is_string()) {
         throw std::invalid_argument(problem);
     }
     try {

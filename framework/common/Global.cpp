@@ -76,12 +76,16 @@ void Global::LoadSettings() {
         FrameworkSettings settings = FrameworkSettings::Load();
         m_KeyLock.emplace(SecurityUtil::LockKey(settings.xorScale));
         m_Settings = std::move(settings);
+        if (!m_Settings->updateSigningKey) {
+            engine::Log::Warning(std::string(kUncheckedUpdatesWarning));
+        }
         return;
     } catch (const std::exception& error) {
         m_SettingsError = error.what();
     }
     engine::Log::Error("<color=red>The framework settings were not loaded: " + m_SettingsError +
                        "</color>");
+    engine::Log::Warning(std::string(kUncheckedUpdatesWarning));
     // Locked without a key: nothing scrambles with a key that the settings did not give.
     try {
         m_KeyLock.emplace(SecurityUtil::LockKey(std::nullopt));

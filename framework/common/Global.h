@@ -11,12 +11,17 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "framework/common/FrameworkSettings.h"
 #include "platform/scene.h"
 
 class Global : public engine::Behaviour {
   public:
+    // Logged once at start when the settings hold no update signing key or could not be loaded.
+    static constexpr std::string_view kUncheckedUpdatesWarning =
+        "Updates are unchecked: the framework settings hold no update signing key";
+
     // The game server's gate address and the content server's download address of the build
     // IsTest selects, read at each call; MissingReferenceError before a Global exists, and
     // std::runtime_error saying why when the framework settings could not be loaded.

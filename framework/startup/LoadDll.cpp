@@ -7,6 +7,7 @@
 
 #include "framework/common/Global.h"
 #include "framework/startup/ContentStore.h"
+#include "framework/startup/UpdateSigning.h"
 #include "framework/startup/VersionFile.h"
 #include "framework/startup/VersionRecord.h"
 #include "platform/device.h"
@@ -36,18 +37,6 @@ std::vector<std::string> CodeFileNames() {
     const auto& metadata = LoadDll::AOTMetaAssemblyNames();
     names.insert(names.end(), metadata.begin(), metadata.end());
     return names;
-}
-
-// The key of the framework settings; none, with a warning, when they cannot be read.
-std::optional<engine::PublicKey> UpdateSigningKey() {
-    try {
-        return Global::Settings().updateSigningKey;
-    } catch (const std::exception& error) {
-        engine::Log::Warning(
-            std::string("Updates are unchecked: there is no update signing key (") + error.what() +
-            "); the hot-update code's signatures are not checked");
-        return std::nullopt;
-    }
 }
 
 // Why bytes, read from file, may not be loaded; none when they may.

@@ -15,11 +15,11 @@
 // The check: each file must have the digest (MD5, either case) that the local version file
 // ("VersionFile.txt", with its journal applied) gives its entry and, whenever the framework
 // settings hold the update signing key, a valid signature file beside it (name + ".sig"). Without
-// readable settings there is no key: a warning says that updates are unchecked and only the
-// digests are compared. A file that fails is logged with its name and the reason, and the entries
-// of the file and of its signature in the local version file are marked missing
-// (VersionRecord::MarkMissing), so that the next update check fetches both again. All four are
-// checked, so one launch marks every bad file; if any failed, nothing is loaded and
+// a key (none in the settings, or no readable settings) only the digests are compared; Global
+// warned at start that updates are unchecked. A file that fails is logged with its name and the
+// reason, and the entries of the file and of its signature in the local version file are marked
+// missing (VersionRecord::MarkMissing), so that the next update check fetches both again. All
+// four are checked, so one launch marks every bad file; if any failed, nothing is loaded and
 // m_LoadDllComplete is not run.
 //
 // A descriptor the running framework does not satisfy is logged with its result. MissingSymbols

@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 
+#include "framework/startup/ReservedNames.h"
 #include "platform/content/zip_archive.h"
 #include "platform/log.h"
 
@@ -59,13 +60,17 @@ std::string Printable(std::string_view name) {
     return shown;
 }
 
-// True for a name that may be used as a path; an unsafe one is logged with its line.
+// True for a name that may be used as a path; an unsafe one, or one of the updater's own, is
+// logged with its line.
 bool IsUsableName(std::size_t lineNumber, std::string_view name) {
-    if (engine::IsSafeEntryName(name)) {
+    const char* fault = !engine::IsSafeEntryName(name) ? "unsafe"
+                        : IsReservedContentName(name)  ? "reserved"
+                                                       : nullptr;
+    if (fault == nullptr) {
         return true;
     }
-    engine::Log::Warning("Version file line " + std::to_string(lineNumber) +
-                         ": unsafe file name \"" + Printable(name) + "\" ignored");
+    engine::Log::Warning("Version file line " + std::to_string(lineNumber) + ": " + fault +
+                         " file name \"" + Printable(name) + "\" ignored");
     return false;
 }
 

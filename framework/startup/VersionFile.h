@@ -12,11 +12,12 @@
 #include "framework/startup/DownloadDataEntity.h"
 
 // What one version file holds. Lines after the first that do not split into exactly four fields
-// are skipped; lines whose FullName could leave the data folder are kept out of entries.
+// are skipped; lines whose FullName could leave the data folder or names one of the updater's own
+// files (IsReservedContentName) are kept out of entries.
 struct VersionFileContent {
     std::string version;
     std::vector<DownloadDataEntity> entries;
-    // The unsafe names met, in file order: logged, never to be used as a path.
+    // The unsafe and reserved names met, in file order: logged, never to be used as a path.
     std::vector<std::string> rejectedNames;
 };
 
@@ -25,7 +26,7 @@ class VersionFile {
     static constexpr std::string_view kFileName = "VersionFile.txt";
     static constexpr std::string_view kNoFristPageFileName = "NoFristPageVersionFile.txt";
 
-    // Each unsafe FullName is logged as a warning with its line number.
+    // Each unsafe or reserved FullName is logged as a warning with its line number.
     static VersionFileContent Parse(std::string_view text);
     // The text up to the first line feed.
     static std::string_view FirstLine(std::string_view text);

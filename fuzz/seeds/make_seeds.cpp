@@ -133,6 +133,25 @@ std::map<std::string, std::vector<Seed>> AllSeeds(const fs::path& source, const 
         {"odd.txt",
          "1.0.3\nDownLoad/a.bytes 0cc175b9c0f1b6a831c399e269772661 1 1\nthree fields only\n"
          "DownLoad/../x abc 1 1\nDownLoad/b.bytes ABC x 01\n\n"});
+    // Server, local and package version files and a record, separated by NUL bytes.
+    const auto decision = [](std::vector<std::string> parts) {
+        std::string joined;
+        for (const std::string& part : parts) {
+            joined += part;
+            joined.push_back('\0');
+        }
+        joined.pop_back();
+        return joined;
+    };
+    const std::string a = "DownLoad/a.bytes 0cc175b9c0f1b6a831c399e269772661 1 1\n";
+    const std::string b = "DownLoad/b.bytes 92eb5ffee6ae2fec3ad71c777531578f 2 0\n";
+    seeds["update_decision_fuzz"] = Texts({
+        decision({"1.0.5\n" + a + b, "1.0.3\nDownLoad/a.bytes old 1 1\n", "1.0.3\n" + a, ""}),
+        decision({"1.1.0\n" + a, "1.0.3\n" + a, "1.0.3\n" + a, "1.0.3\n" + b}),
+        decision({"1.0.9\n" + b, "1.0.3\n", "1.1.0\n" + a + b, "\n" + b}),
+        decision({"1.0.5\n" + a, "!", "1.0.0\n", ""}),
+        decision({"!", "1.0.3\n" + a, "1.0.3\n", ""}),
+    });
     seeds["data_table_fuzz"] = {
         {"LocalLanguage.txt", ReadFile(source / "tests/fixtures/content/datas/LocalLanguage.txt")}};
     // A whole descriptor of the running engine and a short one of a few of its symbols.

@@ -320,7 +320,8 @@ TEST(ContentBuilderTest, SignsTheServerVersionFileAndEveryCodeFile) {
     EXPECT_EQ(Lines(versionFile).size(), 6u) << versionFile;
 }
 
-TEST(ContentBuilderTest, ABuildWithoutAUsableKeyOrWithAnUnsafeNameFailsAndLeavesNoOutput) {
+TEST(ContentBuilderTest,
+     ABuildWithoutAUsableKeyOrWithAnUnsafeOrReservedNameFailsAndLeavesNoOutput) {
     struct Case {
         const char* what;
         std::string file;     // the output path of the one file
@@ -343,6 +344,12 @@ TEST(ContentBuilderTest, ABuildWithoutAUsableKeyOrWithAnUnsafeNameFailsAndLeaves
         {"control character", "DownLoad/a\\u001b.txt", key, "\"DownLoad/a\\x1b.txt\""},
         {"empty segment", "DownLoad//a.txt", key, "leaves its folder"},
         {"signature made twice", "DownLoad/AssetBundles/Dll/a.txt", key, "made twice"},
+        {"the version file", "VersionFile.txt", key, "\"VersionFile.txt\" is a name the updater"},
+        {"its signature", "versionfile.txt.sig", key, "\"versionfile.txt.sig\" is a name"},
+        {"a journal", "DownLoad/a.journal", key, "\"DownLoad/a.journal\" is a name"},
+        {"a store temporary", "DownLoad/.store-a", key, "\"DownLoad/.store-a\" is a name"},
+        {"a partial download", ".partial/a", key, "\".partial/a\" is a name"},
+        {"the request bodies", "RequestBodies/a", key, "\"RequestBodies/a\" is a name"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/startup/ReservedNames.h"
 #include "platform/content.h"
 #include "platform/content/atomic_file.h"
 #include "platform/files/scratch_entry.h"
@@ -199,6 +200,10 @@ BuildOutput Build(const fs::path& source, const fs::path& output, const fs::path
         auto admit = [&](const std::string& path, std::string bytes, bool first,
                          const std::string& where) {
             CheckOutputPath(path, where);
+            if (IsReservedContentName(path)) {
+                throw BuildError(where + ": output path " + Quoted(path) +
+                                 " is a name the updater keeps for its own files");
+            }
             if (!files.emplace(path, ContentFile{std::move(bytes), first}).second) {
                 throw BuildError(where + ": " + path + " is made twice");
             }

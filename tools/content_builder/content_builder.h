@@ -29,7 +29,8 @@
 // named after it with ".sig" appended, an ordinary version-file entry with the signed file's
 // first-package flag, so that it travels wherever that file does. Output names that are not
 // safe (absolute, a ".", ".." or empty segment, a backslash, blank or control character) fail
-// the build.
+// the build, and so do version-file entries that name the updater's own files in the data
+// folder (IsReservedContentName).
 
 #include <filesystem>
 #include <optional>

@@ -33,6 +33,29 @@ TEST(FrameworkSettingsTest, ParsesEverySetting) {
     EXPECT_EQ(settings.downloadWorkerCount, 2);
 }
 
+// An app may ship without a key: its updates are then unchecked, and the rest still parses.
+TEST(FrameworkSettingsTest, AnAbsentNullOrEmptySigningKeyMeansNoKey) {
+    const struct {
+        const char* what;
+        std::function<void(json&)> leaveOut;
+    } cases[] = {
+        {"absent", [](json& s) { s.erase("updateSigningKey"); }},
+        {"null", [](json& s) { s["updateSigningKey"] = nullptr; }},
+        {"empty", [](json& s) { s["updateSigningKey"] = ""; }},
+    };
+    const FrameworkSettings keyed = FrameworkSettings::Parse(FixtureSettings());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        json settings = json::parse(FixtureSettings());
+        c.leaveOut(settings);
+        const FrameworkSettings parsed = FrameworkSettings::Parse(settings.dump());
+        EXPECT_FALSE(parsed.updateSigningKey.has_value());
+        EXPECT_EQ(parsed.Release_Down_URL, keyed.Release_Down_URL);
+        EXPECT_EQ(parsed.xorScale, keyed.xorScale);
+        EXPECT_EQ(parsed.downloadWorkerCount, keyed.downloadWorkerCount);
+    }
+}
+
 // The sample game ships placeholders only: reserved example hosts, never a real server.
 TEST(FrameworkSettingsTest, TheSampleGamePointsAtExampleHostsOnly) {
     const FrameworkSettings settings = FrameworkSettings::Parse(test_support::ReadFile(
@@ -67,7 +90,9 @@ TEST(FrameworkSettingsTest, BadSettingsAreRefusedNamingTheSetting) {
          "Release_ServerIP"},
         {"no scrambling key", [](json& s) { s.erase("xorScale"); }, "xorScale"},
         {"a short scrambling key", [](json& s) { s["xorScale"].erase(0); }, "xorScale"},
-        {"no signing key", [](json& s) { s.erase("updateSigningKey"); }, "updateSigningKey"},
+        {"a signing key that is a number", [](json& s) { s["updateSigningKey"] = 7; },
+         "updateSigningKey"},
+        {"a blank signing key", [](json& s) { s["updateSigningKey"] = " "; }, "updateSigningKey"},
         {"a short signing key",
          [](json& s) {
              s["updateSigningKey"] = s["updateSigningKey"].get<std::string>().substr(2);

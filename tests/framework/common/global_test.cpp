@@ -120,6 +120,28 @@ TEST_F(GlobalTest, TheFirstGlobalLoadsThePackagedSettingsAndLocksTheKey) {
     EXPECT_NO_THROW(SecurityUtil::Configure(SecurityUtil::Key{}));
 }
 
+// Settings without a key load whole; the start says once that updates go unchecked, and only
+// then.
+TEST_F(GlobalTest, SettingsWithoutAKeyLoadAndWarnOnceThatUpdatesAreUnchecked) {
+    for (const bool keyed : {true, false}) {
+        SCOPED_TRACE(keyed ? "with a key" : "without a key");
+        nlohmann::json settings = nlohmann::json::parse(FixtureSettings());
+        if (!keyed) {
+            settings.erase("updateSigningKey");
+        }
+        PackageSettings(settings.dump());
+        Restart();
+        engine::ScopedLogCapture log;
+        engine::GameObject::Create("Global")->AddComponent<Global>();
+        app->Step(0);
+        app->Step(1.5);
+        EXPECT_EQ(Global::Settings().updateSigningKey.has_value(), keyed);
+        EXPECT_EQ(Global::Settings().Release_Down_URL, "http://127.0.0.1:8091/download/");
+        EXPECT_EQ(log.Count(Global::kUncheckedUpdatesWarning), keyed ? 0u : 1u);
+        EXPECT_FALSE(log.Contains("The framework settings were not loaded"));
+    }
+}
+
 // No silent defaults: without valid settings the addresses and the scrambling fail and say why.
 TEST_F(GlobalTest, MissingOrBadSettingsAreLoggedAndFailEveryReader) {
     const struct {
@@ -145,6 +167,7 @@ TEST_F(GlobalTest, MissingOrBadSettingsAreLoggedAndFailEveryReader) {
         Global& global = *engine::GameObject::Create("Global")->AddComponent<Global>();
         EXPECT_TRUE(log.Contains("The framework settings were not loaded"));
         EXPECT_TRUE(log.Contains(c.reason));
+        EXPECT_EQ(log.Count(Global::kUncheckedUpdatesWarning), 1u);
         for (const bool isTest : {true, false}) {
             global.IsTest = isTest;
             for (const auto& read : {&Global::ServerIP, &Global::DownLoadURL}) {

@@ -86,8 +86,11 @@ class CodeApp {
         }
     }
 
+    // The framework settings the app package carries.
+    enum class Settings { Keyed, Keyless, None };
+
     // Builds the content and starts the app on it.
-    void Install(bool withSettings = true) {
+    void Install(Settings settings = Settings::Keyed) {
         const fs::path source = temp / "source";
         nlohmann::json files = nlohmann::json::array();
         for (const auto& [name, bytes] : sources) {
@@ -97,9 +100,13 @@ class CodeApp {
         }
         temp.Write("source/content.json",
                    nlohmann::json{{"version", "1.0.0"}, {"files", files}}.dump());
-        if (withSettings) {
-            fs::copy_file(test_support::ContentSource() / FrameworkSettings::kFileName,
-                          source / FrameworkSettings::kFileName);
+        if (settings != Settings::None) {
+            nlohmann::json packaged = nlohmann::json::parse(
+                ReadFile(test_support::ContentSource() / FrameworkSettings::kFileName));
+            if (settings == Settings::Keyless) {
+                packaged.erase("updateSigningKey");
+            }
+            temp.Write("source/" + std::string(FrameworkSettings::kFileName), packaged.dump());
         }
         built = content_builder::Build(source, temp / "built", test_support::TestSigningKey());
         fs::copy(built->serverFolder / "Android/StreamingAssets", DataFolder(),
@@ -275,8 +282,8 @@ TEST(LoadDllTest, TamperedCodeNeverLoadsAndIsFetchedAgain) {
     }
 }
 
-// Without framework settings there is no key: the log says the updates are unchecked, and only
-// the digests guard the code.
+// Without a key, in the settings or for want of settings, the log says once that the updates are
+// unchecked, and only the digests guard the code.
 TEST(LoadDllTest, WithoutASigningKeyOnlyTheDigestsAreChecked) {
     const auto foreignSignatures = [](CodeApp& t) {
         for (const auto& [name, bytes] : t.sources) {
@@ -284,23 +291,26 @@ TEST(LoadDllTest, WithoutASigningKeyOnlyTheDigestsAreChecked) {
                          ForeignSignature(bytes));
         }
     };
-    {
-        CodeApp app;
-        app.Install(false);
-        foreignSignatures(app);
-        app.Run();
-        EXPECT_EQ(app.log.Count("Updates are unchecked"), 1u);
-        EXPECT_EQ(MetadataLines(app.log).size(), 3u);
-        EXPECT_EQ(app.completions, 1);
-    }
-    {
-        CodeApp app;
-        app.Install(false);
-        std::ofstream(app.CodeFile("HotUpdate.dll"), std::ios::binary | std::ios::app) << "x";
-        app.Run();
-        EXPECT_FALSE(ProbeLoaded());
-        EXPECT_EQ(app.completions, 0);
-        EXPECT_TRUE(app.log.Contains("HotUpdate.dll is not loaded: its digest"));
+    for (const auto settings : {CodeApp::Settings::Keyless, CodeApp::Settings::None}) {
+        SCOPED_TRACE(settings == CodeApp::Settings::None ? "no settings" : "settings without key");
+        {
+            CodeApp app;
+            app.Install(settings);
+            foreignSignatures(app);
+            app.Run();
+            EXPECT_EQ(app.log.Count("Updates are unchecked"), 1u);
+            EXPECT_EQ(MetadataLines(app.log).size(), 3u);
+            EXPECT_EQ(app.completions, 1);
+        }
+        {
+            CodeApp app;
+            app.Install(settings);
+            std::ofstream(app.CodeFile("HotUpdate.dll"), std::ios::binary | std::ios::app) << "x";
+            app.Run();
+            EXPECT_FALSE(ProbeLoaded());
+            EXPECT_EQ(app.completions, 0);
+            EXPECT_TRUE(app.log.Contains("HotUpdate.dll is not loaded: its digest"));
+        }
     }
 }
 

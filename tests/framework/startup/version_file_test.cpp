@@ -74,13 +74,11 @@ TEST(VersionFileTest, ParsesOnlyLinesOfExactlyFourFields) {
     }
 }
 
-TEST(VersionFileTest, RejectsNamesThatCouldLeaveTheDataFolderAndLogsEach) {
-    const std::vector<std::string> unsafe = {
-        "/etc/passwd",          "../x", "a/../../x", "a/./b", ".", "a//b", "a/", "a\\b",
-        std::string("a\0b", 3), "a\tb", "a\rb",      "a\x1b", "",
-    };
+// Parses names between two kept lines: only the kept lines become entries, and each name is
+// rejected with a warning "<fault> file name". The log text is returned.
+std::string ParseAmongKeptLines(const std::vector<std::string>& names, const std::string& fault) {
     std::string text = "1.0\nkept/first d 1 1\n";
-    for (const std::string& name : unsafe) {
+    for (const std::string& name : names) {
         text += name + " d 1 1\n";
     }
     text += "kept/last d 1 0\n";
@@ -89,12 +87,34 @@ TEST(VersionFileTest, RejectsNamesThatCouldLeaveTheDataFolderAndLogsEach) {
     const VersionFileContent content = VersionFile::Parse(text);
     EXPECT_EQ(content.entries, (std::vector<Entity>{Make("kept/first", "d", 1, true),
                                                     Make("kept/last", "d", 1, false)}));
-    EXPECT_EQ(content.rejectedNames, unsafe);
-    EXPECT_EQ(log.sink().Count("unsafe file name"), unsafe.size());
-    // The line number points at the line, and the log line shows control characters escaped.
-    EXPECT_TRUE(log.sink().Contains("line 3: unsafe file name \"/etc/passwd\""));
-    EXPECT_TRUE(log.sink().Contains("\"a\\x00b\""));
+    EXPECT_EQ(content.rejectedNames, names);
+    EXPECT_EQ(log.sink().Count(fault + " file name"), names.size());
     EXPECT_EQ(VersionFile::FirstPackageNames(text), (std::vector<std::string>{"kept/first"}));
+    std::string logText;
+    for (const std::string& line : log.lines()) {
+        logText += line + "\n";
+    }
+    return logText;
+}
+
+TEST(VersionFileTest, RejectsNamesThatCouldLeaveTheDataFolderAndLogsEach) {
+    const std::string logText =
+        ParseAmongKeptLines({"/etc/passwd", "../x", "a/../../x", "a/./b", ".", "a//b", "a/", "a\\b",
+                             std::string("a\0b", 3), "a\tb", "a\rb", "a\x1b", ""},
+                            "unsafe");
+    // The line number points at the line, and the log line shows control characters escaped.
+    EXPECT_NE(logText.find("line 3: unsafe file name \"/etc/passwd\""), std::string::npos);
+    EXPECT_NE(logText.find("\"a\\x00b\""), std::string::npos);
+}
+
+// A server could otherwise overwrite the updater's own records through an entry.
+TEST(VersionFileTest, RejectsTheUpdatersOwnNamesAndLogsEach) {
+    const std::string logText =
+        ParseAmongKeptLines({"VersionFile.txt", "noFristPageVersionFile.txt", "DownLoad/a.journal",
+                             ".store-1", "RequestBodies/body-1", ".partial/0"},
+                            "reserved");
+    EXPECT_NE(logText.find("line 3: reserved file name \"VersionFile.txt\" ignored"),
+              std::string::npos);
 }
 
 TEST(VersionFileTest, WritesTheFormatAndReadsItBack) {
