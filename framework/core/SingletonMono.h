@@ -3,7 +3,7 @@
 // their lifecycle: whether their scene object survives scene changes, and the OnAwake and
 // BeforOnDestroy hooks every manager implements.
 
-#include "framework/core/TypeName.h"
+#include "framework/core/FindOrCreateComponent.h"
 #include "platform/engine.h"
 
 namespace singleton_detail {
@@ -24,12 +24,7 @@ class SceneSingleton : public engine::Behaviour {
             if (CreateOnlyWhileRunning && !AppIsRunning()) {
                 return instance;
             }
-            instance = engine::FindObjectOfType<T>();
-            if (!instance) {
-                engine::Ref<engine::GameObject> host =
-                    engine::GameObject::Create(FullTypeName(typeid(T)));
-                instance = host->GetOrAddComponent<T>();
-            }
+            instance = FindOrCreateComponent<T>();
         }
         return instance;
     }

@@ -2,7 +2,8 @@
 //   make_fuzz_seeds OUTPUT_FOLDER SOURCE_FOLDER
 // Seeds come from the project's own content: the content builder's bundles of the test content,
 // a bundle of sounds, sounds in every container the decoder takes, the content's data table,
-// the framework's settings file, a device profile, messages and texts of each parser's kind.
+// the framework's and the SDK layer's settings files, a device profile, messages and texts of each
+// parser's kind.
 
 #include <nlohmann/json.hpp>
 
@@ -177,6 +178,12 @@ std::map<std::string, std::vector<Seed>> AllSeeds(const fs::path& source, const 
     seeds["framework_settings_fuzz"] = {
         {"sample.json", ReadFile(source / "game/settings/frameworksettings.json")},
         {"loopback.json", ReadFile(source / "tests/fixtures/content/frameworksettings.json")}};
+    seeds["app_config_fuzz"] = {
+        {"loopback.json", ReadFile(source / "tests/fixtures/content/package/appconfig.json")},
+        {"every-member.json",
+         R"({"IsTestAd": false, "LogEnable": true, "ShowGM": false, "AdLoadCD": 60, )"
+         R"("AdFirstLoadCD": 10, "IsShowBanner": true, "IsMultipleRewardAd": true, )"
+         R"("TestDevice": false})"}};
     engine::DeviceProfile desktop;
     desktop.platform = engine::PlatformKind::WindowsEditor;
     desktop.screenWidth = 1920;

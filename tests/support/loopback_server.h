@@ -50,10 +50,10 @@ class LoopbackServer {
     int port_ = 0;
 };
 
-// A deterministic body of size bytes.
-inline std::string PatternBytes(std::size_t size) {
+// A deterministic body of size bytes; another seed (not 0) gives other bytes.
+inline std::string PatternBytes(std::size_t size, std::uint32_t seed = 2463534242u) {
     std::string body(size, '\0');
-    std::uint32_t state = 2463534242u;
+    std::uint32_t state = seed;
     for (auto& byte : body) {
         state ^= state << 13;
         state ^= state >> 17;

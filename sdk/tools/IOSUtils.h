@@ -1,0 +1,4 @@
+#pragma once
+// The iPhone helper: no fields and no operations.
+
+class IOSUtils {};
