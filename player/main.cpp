@@ -1,0 +1,26 @@
+// The player: runs an app package frame by frame on a device profile (see Player.h).
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "player/Player.h"
+#include "player/PlayerOptions.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    player::PlayerOptions options;
+    try {
+        options = player::PlayerOptions::Parse(arguments);
+    } catch (const player::OptionsError& error) {
+        std::cerr << error.what() << "\n\n" << player::PlayerOptions::Usage();
+        return 2;
+    }
+    const player::PlayerResult result = player::RunPlayer(options, std::cout);
+    for (const auto& screenshot : result.screenshots) {
+        std::cout << "screenshot: " << screenshot.string() << '\n';
+    }
+    (result.exitCode == 0 ? std::cout : std::cerr)
+        << "[player] " << result.reason << " (" << result.frames << " frames)" << std::endl;
+    return result.exitCode;
+}
