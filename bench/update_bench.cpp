@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -350,17 +351,28 @@ int main(int argc, char** argv) {
         }
     }
     char pattern[] = "/tmp/update-bench-XXXXXX";
-    const fs::path folder = ::mkdtemp(pattern);
-    BarVerdicts verdicts;
-    if (path) {
-        PathAgainstCurl(verdicts, folder / "small", "2,000 files of 16 KB", 2000, 16u << 10, 7,
-                        1.5);
-        fs::remove_all(folder / "small");
-        PathAgainstCurl(verdicts, folder / "large", "4 files of 64 MB", 4, 64u << 20, 3, 1.3);
-        fs::remove_all(folder / "large");
+    if (::mkdtemp(pattern) == nullptr) {
+        std::perror("update_bench: no temporary folder");
+        return 1;
     }
-    if (workers) {
-        WorkersAtSixtyFrames(verdicts, folder / "workers");
+    const fs::path folder = pattern;
+    BarVerdicts verdicts;
+    try {
+        if (path) {
+            PathAgainstCurl(verdicts, folder / "small", "2,000 files of 16 KB", 2000, 16u << 10, 7,
+                            1.5);
+            fs::remove_all(folder / "small");
+            PathAgainstCurl(verdicts, folder / "large", "4 files of 64 MB", 4, 64u << 20, 3, 1.3);
+            fs::remove_all(folder / "large");
+        }
+        if (workers) {
+            WorkersAtSixtyFrames(verdicts, folder / "workers");
+        }
+    } catch (const std::exception& error) {
+        // Content that cannot be built or a server that does not start: nothing is measured.
+        std::fprintf(stderr, "update_bench: %s\n", error.what());
+        fs::remove_all(folder);
+        return 1;
     }
     fs::remove_all(folder);
     return verdicts.status();
