@@ -142,8 +142,12 @@ run_benchmarks() {
     name=$(basename "$program")
     echo "== $name"
     local args=()
-    # content_bench times its own fixed rounds and takes no Google Benchmark flags.
-    [ "$name" != content_bench ] && args=(--benchmark_min_time=0.2)
+    # content_bench and update_bench time their own fixed rounds and take no Google Benchmark
+    # flags.
+    case "$name" in
+      content_bench | update_bench) ;;
+      *) args=(--benchmark_min_time=0.2) ;;
+    esac
     local code=0
     "$program" "${args[@]}" | tee "$output" || code=$?
     while IFS= read -r line; do

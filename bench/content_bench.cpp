@@ -16,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "alternating_runs.h"
 #include "bar_verdicts.h"
+#include "pattern_bytes.h"
+#include "peak_memory.h"
 #include "platform/content.h"
 #include "platform/engine.h"
 #include "platform/http.h"
@@ -28,45 +31,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kWebBar = "64 MB from nginx, web request against curl";
 constexpr const char* kMemoryBar = "peak memory growth during the 64 MB request";
-
-double Seconds(const std::function<void()>& work) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double MedianOf(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// Median timings of subject and peer, run in alternation so that drifts in the machine's load
-// touch both alike.
-std::pair<double, double> Compare(int runs, const std::function<void()>& subject,
-                                  const std::function<void()>& peer) {
-    // One untimed round first, so that caches and the allocator are warm for both.
-    subject();
-    peer();
-    std::vector<double> subjects;
-    std::vector<double> peers;
-    for (int i = 0; i < runs; ++i) {
-        subjects.push_back(Seconds(subject));
-        peers.push_back(Seconds(peer));
-    }
-    return {MedianOf(subjects), MedianOf(peers)};
-}
-
-std::string Pattern(std::size_t size, std::uint32_t seed) {
-    std::string bytes(size, '\0');
-    std::uint32_t state = seed | 1;
-    for (auto& byte : bytes) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        byte = static_cast<char>(state);
-    }
-    return bytes;
-}
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
@@ -158,16 +122,6 @@ void BundleAgainstRawRead(BarVerdicts& verdicts, const fs::path& folder) {
     Report(verdicts, "16 MB bundle load and take all, against a raw read", load, raw, 1.3);
 }
 
-long StatusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(field, 0) == 0) {
-            return std::stol(line.substr(std::string(field).size()));
-        }
-    }
-    return -1;
-}
-
 // Steps uncapped frames until the request is done.
 void Drive(engine::Engine& engine, const engine::WebRequest& request) {
     while (!request.isDone()) {
@@ -187,13 +141,12 @@ void WebAgainstCurl(BarVerdicts& verdicts, const fs::path& folder) {
 
     engine::RequestOptions options;
     options.temporaryFolder = folder / "spill";
-    // Peak memory of one request, from a reset high-water mark.
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = StatusKilobytes("VmRSS:");
+    // Peak memory of one request.
+    const PeakMemoryGrowth growth;
     auto probe = engine::WebRequest::Get(nginx.Url("/big.bin"), options);
     Drive(engine, *probe);
     probe->SaveTo(folder / "ours.bin");
-    const long peak = StatusKilobytes("VmHWM:");
+    const long grown = growth.growthKilobytes();
     if (!probe->succeeded() || fs::file_size(folder / "ours.bin") != (64u << 20)) {
         const std::string why = "the 64 MB request failed: " + probe->error();
         verdicts.NotMeasured(kWebBar, why.c_str());
@@ -213,8 +166,8 @@ void WebAgainstCurl(BarVerdicts& verdicts, const fs::path& folder) {
         },
         [&] { (void)std::system(curl.c_str()); });
     Report(verdicts, kWebBar, ours, theirs, 1.3);
-    std::printf("%s: %.1f MB (bar: under 16 MB)", kMemoryBar, double(peak - before) / 1024);
-    verdicts.Print(peak - before < 16 * 1024);
+    std::printf("%s: %.1f MB (bar: under 16 MB)", kMemoryBar, double(grown) / 1024);
+    verdicts.Print(grown < 16 * 1024);
 
     std::ofstream list(folder / "list.txt");
     for (int i = 0; i < 2000; ++i) {
