@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <string>
 
 #include "framework/startup/ContentStore.h"
 #include "framework/startup/VersionFile.h"
@@ -13,14 +12,22 @@
 
 namespace {
 
+// Without allocating: every version-file line is checked, and a file may hold 100,000.
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           engine::EqualIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() &&
+           engine::EqualIgnoringAsciiCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
 // The first segment of a name that is the updater's: a file it keeps, or a folder it owns.
 bool IsReservedTopLevel(std::string_view segment) {
-    const std::string serverSignature =
-        std::string(VersionFile::kFileName) + std::string(engine::kSignatureSuffix);
-    const std::array<std::string_view, 4> names = {
+    const std::array<std::string_view, 3> names = {
         VersionFile::kFileName,
         VersionFile::kNoFristPageFileName,
-        serverSignature,
         engine::BodyFolders::kFolderName,
     };
     for (const std::string_view name : names) {
@@ -28,28 +35,28 @@ bool IsReservedTopLevel(std::string_view segment) {
             return true;
         }
     }
-    return false;
+    // The server version file's signature.
+    return segment.size() == VersionFile::kFileName.size() + engine::kSignatureSuffix.size() &&
+           StartsWithIgnoringCase(segment, VersionFile::kFileName) &&
+           EndsWithIgnoringCase(segment, engine::kSignatureSuffix);
 }
 
 // A segment the content store makes on its own, at any depth.
-bool IsStoreSegment(std::string_view folded) {
-    return folded.starts_with(engine::FoldedAscii(ContentStore::kTemporaryPrefix)) ||
-           folded.starts_with(engine::FoldedAscii(ContentStore::kPartialFolder));
+bool IsStoreSegment(std::string_view segment) {
+    return StartsWithIgnoringCase(segment, ContentStore::kTemporaryPrefix) ||
+           StartsWithIgnoringCase(segment, ContentStore::kPartialFolder);
 }
 
 }  // namespace
 
 bool IsReservedContentName(std::string_view fullName) {
-    const std::string folded = engine::FoldedAscii(fullName);
-    if (std::string_view(folded).ends_with(engine::FoldedAscii(VersionRecord::kJournalSuffix))) {
+    if (EndsWithIgnoringCase(fullName, VersionRecord::kJournalSuffix) ||
+        IsReservedTopLevel(fullName.substr(0, fullName.find('/')))) {
         return true;
     }
-    if (IsReservedTopLevel(fullName.substr(0, fullName.find('/')))) {
-        return true;
-    }
-    for (std::size_t start = 0; start <= folded.size();) {
-        const std::size_t end = std::min(folded.find('/', start), folded.size());
-        if (IsStoreSegment(std::string_view(folded).substr(start, end - start))) {
+    for (std::size_t start = 0; start <= fullName.size();) {
+        const std::size_t end = std::min(fullName.find('/', start), fullName.size());
+        if (IsStoreSegment(fullName.substr(start, end - start))) {
             return true;
         }
         start = end + 1;
