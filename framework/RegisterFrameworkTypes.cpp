@@ -1,9 +1,11 @@
 #include "framework/RegisterFrameworkTypes.h"
 
 #include "framework/common/RegisterCommonTypes.h"
+#include "framework/startup/DownLoadPanel.h"
 #include "framework/ui/RegisterUiFrameworkTypes.h"
 
 void RegisterFrameworkTypes() {
     RegisterCommonTypes();
     RegisterUiFrameworkTypes();
+    DownLoadPanel::RegisterType();
 }
