@@ -1,0 +1,9 @@
+#include "framework/startup/RegisterStartupTypes.h"
+
+#include "framework/startup/PrivacyPanel.h"
+#include "framework/startup/SDKStartGame.h"
+
+void RegisterStartupTypes() {
+    SDKStartGame::RegisterType();
+    PrivacyPanel::RegisterType();
+}
