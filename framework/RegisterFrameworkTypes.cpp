@@ -1,13 +1,13 @@
 #include "framework/RegisterFrameworkTypes.h"
 
 #include "framework/common/RegisterCommonTypes.h"
-#include "framework/startup/DownLoadAsset.h"
-#include "framework/startup/DownLoadPanel.h"
+#include "framework/startup/RegisterStartupTypes.h"
 #include "framework/ui/RegisterUiFrameworkTypes.h"
+#include "sdk/SDKMgr.h"
 
 void RegisterFrameworkTypes() {
     RegisterCommonTypes();
     RegisterUiFrameworkTypes();
-    DownLoadAsset::RegisterType();
-    DownLoadPanel::RegisterType();
+    RegisterStartupTypes();
+    SDK::SDKMgr::RegisterType();
 }

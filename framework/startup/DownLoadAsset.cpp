@@ -9,7 +9,7 @@
 #include "framework/core/UIDispatcher.h"
 #include "framework/startup/DownloadMgr.h"
 #include "framework/startup/LoadDll.h"
-#include "framework/startup/StartupBeacon.h"
+#include "framework/startup/SDKStartGame.h"
 #include "framework/startup/StartupEvents.h"
 #include "framework/ui/UIMgr.h"
 #include "platform/device.h"
@@ -48,7 +48,7 @@ void DownLoadAsset::RegisterType() {
 }
 
 void DownLoadAsset::GameLoginPoint(std::int32_t _type) {
-    StartupBeacon::Send(*this, _type);
+    SDKStartGame::SendMilestone(*this, _type);
 }
 
 void DownLoadAsset::Start() {

@@ -15,8 +15,8 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/template.h"
+#include "sdk/SDKMgr.h"
 #include "sdk/config/SDKConfig.h"
-#include "sdk/tools/SdkTools.h"
 
 void DownLoadPanel::RegisterType() {
     engine::TypeRegistry::Instance()
@@ -195,7 +195,7 @@ std::string DownLoadPanel::DownloadStatus() const {
 }
 
 void DownLoadPanel::OpenStore() {
-    SDK::Tools::SdkTools::OpenChanel(SDK::Config::SDKConfig::PackageName());
+    SDK::SDKMgr::OpenChanel(SDK::Config::SDKConfig::PackageName());
 }
 
 void DownLoadPanel::ShowUpdateApp(std::any /*p*/) {

@@ -7,6 +7,10 @@ std::int32_t StartupLanguage::Current() {
     if (engine::Settings::HasKey(kSettingsKey)) {
         return engine::Settings::GetInt(kSettingsKey);
     }
+    return DeviceDefault();
+}
+
+std::int32_t StartupLanguage::DeviceDefault() {
     switch (engine::Device::profile().systemLanguage) {
         case engine::SystemLanguage::ChineseTraditional:
             return 2;

@@ -9,7 +9,9 @@ struct StartupLanguage {
     // The settings key under which the game code stores the user's choice.
     static constexpr std::string_view kSettingsKey = "SetModelLanguageId";
 
-    // The stored choice if there is one, whatever its value; otherwise 2 for a traditional
-    // Chinese system language, 0 for a simplified Chinese one, 1 for any other.
+    // The stored choice if there is one, whatever its value; otherwise DeviceDefault().
     static std::int32_t Current();
+    // 2 for a traditional Chinese system language, 0 for a simplified Chinese one, 1 for any
+    // other.
+    static std::int32_t DeviceDefault();
 };
