@@ -21,10 +21,14 @@
 #include "framework/startup/VersionFile.h"
 #include "platform/device.h"
 #include "platform/engine.h"
+#include "platform/java.h"
 #include "platform/log.h"
 #include "platform/template.h"
 #include "platform/ui.h"
 #include "platform/verify.h"
+#include "sdk/config/SDKConfig.h"
+#include "sdk/tools/SdkTools.h"
+#include "sdk/tools/forget_java_objects.h"
 #include "support/loopback_server.h"
 #include "support/startup_content.h"
 #include "support/step_until.h"
@@ -264,6 +268,31 @@ TEST_F(DriverTest, ThreeStartUpDownloadsRaiseAThirdEachAndTheLoginWaitsForTheCod
         *frames, [&] { return Beaconed("/gate/?cmd=addLoading&type=2&channel=1"); }));
 }
 
+TEST_F(DriverTest, AnAppUpdateShowsTheUpdateWindowWhoseButtonOpensTheStorePage) {
+    sdk_test::ForgetJavaObjects<SDK::Tools::SdkTools>();
+    content.datas = {{"a.txt", "a"}};
+    Serve(content, "1.1.0");
+    Start({});
+    ASSERT_TRUE(test_support::StepUntil(*frames, [&] { return events.Has("ShowUpdateApp"); }));
+    frames->Step(0.1);
+
+    std::vector<std::string> expected = UnpackEvents(package->versionFile);
+    expected.push_back("ShowUpdateApp");
+    EXPECT_EQ(events.lines, expected);
+    const engine::Ref<engine::GameObject> window =
+        engine::GameObject::Find("Canvas/DownLoadPanel/UpdateWindow");
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->activeInHierarchy());
+    EXPECT_FALSE(driver->gameObject().GetComponent<LoadDll>());
+
+    engine::EventSystem::current().Tap("btnOpenStore");
+    frames->Step(0.1);
+    frames->Step(0.1);
+    const auto started = engine::AndroidRuntime::startedActivities();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].data, "market://details?id=" + SDK::Config::SDKConfig::PackageName());
+}
+
 // A package version file of four first-package lines, with or without a line feed after the
 // last; the server is away, so the launch goes on with the unpacked content.
 class UnpackCountTest : public DriverTest,
@@ -317,5 +346,60 @@ TEST_P(CanvasFitTest, TheCanvasIsFittedByItsReferenceResolution) {
 INSTANTIATE_TEST_SUITE_P(Orientation, CanvasFitTest,
                          ::testing::Values(std::pair{engine::Vector2(1080, 1920), 1.0f},
                                            std::pair{engine::Vector2(1920, 1080), 0.0f}));
+
+// The panel on a phone held upright (1080 x 1920) and on its side (1920 x 1080), with a canvas
+// made for that orientation: everything inside the screen, the bar across its lower part and
+// the windows in its middle.
+class PanelLayoutTest : public DriverTest, public ::testing::WithParamInterface<engine::Vector2> {
+  protected:
+    static engine::Rect WorldRect(const std::string& path) {
+        const engine::Ref<engine::GameObject> object =
+            engine::GameObject::Find("Canvas/DownLoadPanel/" + path);
+        EXPECT_TRUE(object) << path;
+        return object ? static_cast<engine::RectTransform&>(object->transform()).worldRect()
+                      : engine::Rect{};
+    }
+};
+
+TEST_P(PanelLayoutTest, TheBarIsAcrossTheLowerPartAndTheWindowsAreCentredInsideTheScreen) {
+    const engine::Vector2 screen = GetParam();
+    Start({.platform = engine::PlatformKind::MacEditor,
+           .editorModel = true,
+           .reference = screen,
+           .screenWidth = static_cast<int>(screen.x),
+           .screenHeight = static_cast<int>(screen.y),
+           .packageFolder = true});
+    frames->Step(0);
+    UIDispatcher::Instance().Dispatch("ShowUpdateApp");
+    UIDispatcher::Instance().Dispatch("ServerLoginNotice");
+    engine::EventSystem::current().LayoutNow();
+
+    const engine::Rect bounds{0, 0, screen.x, screen.y};
+    const auto inside = [&](const engine::Rect& rect) {
+        return rect.width > 0 && rect.height > 0 && rect.x >= bounds.x && rect.y >= bounds.y &&
+               rect.max().x <= bounds.max().x && rect.max().y <= bounds.max().y;
+    };
+    for (const char* path :
+         {"LoadingGroup/txtTip", "LoadingGroup/BarTrack", "LoadingGroup/BarTrack/txtLoad",
+          "LoadingGroup/txtDesc", "UpdateWindow/Dialog", "UpdateWindow/Dialog/btnOpenStore",
+          "NoticeWindow/Dialog", "NoticeWindow/Dialog/Desc"}) {
+        EXPECT_TRUE(inside(WorldRect(path))) << path;
+    }
+    const engine::Rect bar = WorldRect("LoadingGroup/BarTrack");
+    EXPECT_LT(bar.center().y, screen.y / 4);
+    EXPECT_NEAR(bar.center().x, screen.x / 2, 1);
+    EXPECT_GE(bar.width, screen.x * 0.45f);
+    for (const char* path : {"UpdateWindow/Dialog", "NoticeWindow/Dialog"}) {
+        const engine::Rect dialog = WorldRect(path);
+        EXPECT_NEAR(dialog.center().x, screen.x / 2, 1) << path;
+        EXPECT_NEAR(dialog.center().y, screen.y / 2, 1) << path;
+    }
+    // The full bar spans its track.
+    EXPECT_NEAR(WorldRect("LoadingGroup/BarTrack/imgLoading").x, bar.x, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientation, PanelLayoutTest,
+                         ::testing::Values(engine::Vector2(1080, 1920),
+                                           engine::Vector2(1920, 1080)));
 
 }  // namespace
