@@ -154,6 +154,9 @@ class EntryTest : public ::testing::Test {
     }
     static void Tap(const std::string& name) { engine::EventSystem::current().Tap(name); }
 
+    // Before the server, so that they outlive its thread.
+    std::mutex mutex_;
+    std::vector<std::string> requests_;
     test_support::LoopbackServer beacon_;
     test_support::TempDir temp_;
     std::optional<content_builder::BuildOutput> built_;
@@ -162,10 +165,6 @@ class EntryTest : public ::testing::Test {
     engine::ScopedLogCapture log_;
     engine::Ref<engine::GameObject> canvas_;
     engine::Ref<engine::GameObject> driver_;
-
-  private:
-    std::mutex mutex_;
-    std::vector<std::string> requests_;
 };
 
 TEST_F(EntryTest, FirstRunSendsTheBeaconShowsTheDialogAndHoldsTheDriverUntilConsent) {
