@@ -314,6 +314,9 @@ TEST_F(EntryTest, WithoutTheDialogTemplateTheGateStaysClosedWithAClearError) {
     EXPECT_TRUE(log_.Contains("The app package holds no built-in template \"PrivacyPanel\""));
     EXPECT_FALSE(driver_->activeSelf()) << "no consent, no start";
     EXPECT_FALSE(engine::GameObject::Find("VideoPlay"));
+    // The gate failed at its first step, so the beacon was requested before the dialog.
+    ASSERT_TRUE(AwaitRequests(1));
+    EXPECT_THAT(Requests(), ElementsAre("/?cmd=addLoading&type=1&channel=1"));
 }
 
 TEST_F(EntryTest, WithoutTheVideoTemplateStartUpGoesOnWithoutTheSplash) {
