@@ -49,10 +49,13 @@ constexpr const char* kFirstScene = R"({
   ]
 })";
 
-// An app package holding the sample game's two built-in templates, the splash video and
-// framework settings whose gate address is gateAddress.
+const std::vector<std::string> kBuiltInTemplates = {"PrivacyPanel", "VideoPlay"};
+
+// An app package holding the sample game's built-in templates of these names, the splash video
+// and framework settings whose gate address is gateAddress.
 content_builder::BuildOutput BuildEntryPackage(const test_support::TempDir& temp,
-                                               const std::string& gateAddress) {
+                                               const std::string& gateAddress,
+                                               const std::vector<std::string>& templates) {
     const std::filesystem::path game = test_paths::SourceDir() / "game/templates";
     nlohmann::json settings = nlohmann::json::parse(test_support::ReadFile(
         test_support::ContentSource() / std::string(FrameworkSettings::kFileName)));
@@ -61,19 +64,22 @@ content_builder::BuildOutput BuildEntryPackage(const test_support::TempDir& temp
     temp.Write("source/" + std::string(FrameworkSettings::kFileName), settings.dump());
     // Where an iPhone keeps its package data: a folder.
     temp.Write("package/" + std::string(FrameworkSettings::kFileName), settings.dump());
-    for (const std::string name : {"PrivacyPanel.json", "VideoPlay.json"}) {
-        temp.Write("source/res/" + name, test_support::ReadFile(game / name));
+    nlohmann::json res = nlohmann::json::array();
+    for (const std::string& name : templates) {
+        const std::string file = name + ".json";
+        temp.Write("source/res/" + file, test_support::ReadFile(game / file));
+        res.push_back({{"file", file}, {"source", "res/" + file}});
     }
     temp.Write(
         "source/package/Video/startani.mp4",
         test_support::ReadFile(test_support::ContentSource() / "package/Video/startani.mp4"));
     temp.Write("source/datas/LocalLanguage.txt", "[1]\nID=1\n");
-    temp.Write("source/content.json", R"({"version": "1.0.0", "bundles": [],
+    nlohmann::json content = nlohmann::json::parse(R"({"version": "1.0.0", "bundles": [],
       "files": [{"file": "DownLoad/Datas/LocalLanguage.txt", "source": "datas/LocalLanguage.txt",
                  "first": true}],
-      "package": [{"file": "Video/startani.mp4", "source": "package/Video/startani.mp4"}],
-      "res": [{"file": "PrivacyPanel.json", "source": "res/PrivacyPanel.json"},
-              {"file": "VideoPlay.json", "source": "res/VideoPlay.json"}]})");
+      "package": [{"file": "Video/startani.mp4", "source": "package/Video/startani.mp4"}]})");
+    content["res"] = res;
+    temp.Write("source/content.json", content.dump());
     return content_builder::Build(temp / "source", temp / "built", test_support::TestSigningKey());
 }
 
@@ -101,8 +107,9 @@ class EntryTest : public ::testing::Test {
     // The gate address the package's settings hold.
     std::string Gate() const { return beacon_.Url("/"); }
 
-    void StartPhone(const Device& device = {}, const std::optional<std::string>& gate = {}) {
-        built_.emplace(BuildEntryPackage(temp_, gate.value_or(Gate())));
+    void StartPhone(const Device& device = {},
+                    const std::vector<std::string>& templates = kBuiltInTemplates) {
+        built_.emplace(BuildEntryPackage(temp_, Gate(), templates));
         engine::DeviceProfile profile;
         profile.platform = device.platform;
         profile.systemLanguage = device.language;
@@ -147,6 +154,9 @@ class EntryTest : public ::testing::Test {
     }
     static void Tap(const std::string& name) { engine::EventSystem::current().Tap(name); }
 
+    // Before the server, so that they outlive its thread.
+    std::mutex mutex_;
+    std::vector<std::string> requests_;
     test_support::LoopbackServer beacon_;
     test_support::TempDir temp_;
     std::optional<content_builder::BuildOutput> built_;
@@ -155,10 +165,6 @@ class EntryTest : public ::testing::Test {
     engine::ScopedLogCapture log_;
     engine::Ref<engine::GameObject> canvas_;
     engine::Ref<engine::GameObject> driver_;
-
-  private:
-    std::mutex mutex_;
-    std::vector<std::string> requests_;
 };
 
 TEST_F(EntryTest, FirstRunSendsTheBeaconShowsTheDialogAndHoldsTheDriverUntilConsent) {
@@ -298,6 +304,28 @@ TEST_F(EntryTest, OnTheIPhoneTheGateDoesNotOpenAndTheDriverStaysOff) {
     EXPECT_FALSE(Dialog());
     EXPECT_FALSE(driver_->activeSelf());
     EXPECT_FALSE(engine::GameObject::Find("VideoPlay"));
+}
+
+TEST_F(EntryTest, WithoutTheDialogTemplateTheGateStaysClosedWithAClearError) {
+    StartPhone({}, {"VideoPlay"});
+    LoadFirstScene();
+    Frame();
+    Frame();
+    EXPECT_TRUE(log_.Contains("The app package holds no built-in template \"PrivacyPanel\""));
+    EXPECT_FALSE(driver_->activeSelf()) << "no consent, no start";
+    EXPECT_FALSE(engine::GameObject::Find("VideoPlay"));
+    // The gate failed at its first step, so the beacon was requested before the dialog.
+    ASSERT_TRUE(AwaitRequests(1));
+    EXPECT_THAT(Requests(), ElementsAre("/?cmd=addLoading&type=1&channel=1"));
+}
+
+TEST_F(EntryTest, WithoutTheVideoTemplateStartUpGoesOnWithoutTheSplash) {
+    StartPhone({}, {"PrivacyPanel"});
+    engine::Settings::SetInt(SDKMgr::kAgreePrivacyKey, 1);
+    LoadFirstScene();
+    Frame();
+    EXPECT_TRUE(log_.Contains(" no ui:VideoPlay"));
+    EXPECT_TRUE(driver_->activeSelf());
 }
 
 struct LanguageCase {
