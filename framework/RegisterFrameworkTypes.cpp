@@ -1,9 +1,13 @@
 #include "framework/RegisterFrameworkTypes.h"
 
 #include "framework/common/RegisterCommonTypes.h"
+#include "framework/startup/RegisterStartupTypes.h"
 #include "framework/ui/RegisterUiFrameworkTypes.h"
+#include "sdk/SDKMgr.h"
 
 void RegisterFrameworkTypes() {
     RegisterCommonTypes();
     RegisterUiFrameworkTypes();
+    RegisterStartupTypes();
+    SDK::SDKMgr::RegisterType();
 }

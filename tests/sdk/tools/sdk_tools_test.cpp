@@ -10,8 +10,11 @@
 #include "platform/java.h"
 #include "platform/log.h"
 #include "sdk/common/GameTools.h"
+#include "sdk/tools/forget_java_objects.h"
 
 namespace {
+
+using sdk_test::ForgetJavaObjects;
 
 using engine::AndroidRuntime;
 using engine::PlatformKind;
@@ -32,13 +35,6 @@ engine::DeviceProfile DeviceOn(PlatformKind platform) {
     profile.productName = kProductName;
     profile.packageId = kOwnPackage;
     return profile;
-}
-
-template <class Owner>
-void ForgetJavaObjects() {
-    Owner::s_Init = false;
-    Owner::s_ActivityJavaObject = {};
-    Owner::s_ToolJavaObject = {};
 }
 
 // A fresh Android phone, with the tools' Java objects not yet requested.

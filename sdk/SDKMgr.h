@@ -1,0 +1,76 @@
+#pragma once
+// The one object through which the game code reaches the SDK services: the store page, sharing,
+// toasts, vibration, the legal and social pages, and the stored privacy consent. It is a script
+// component on the scene object "SDKMgr", which survives scene changes; creating it loads the
+// app settings ("appconfig.json") into it.
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/scene.h"
+
+namespace SDK {
+
+class SDKMgr : public engine::Behaviour {
+  public:
+    // The settings store key of the consent flag: the integer 1 once the user has agreed.
+    static constexpr std::string_view kAgreePrivacyKey = "SDK_AgreePrivacy";
+
+    // Registers "SDKMgr" so that scenes and templates can carry it.
+    static void RegisterType();
+
+    // The shared facade: the one already registered, else one found in the loaded scenes, else
+    // a new one on a new scene object "SDKMgr".
+    static engine::Ref<SDKMgr> Instance();
+
+    // The app's own store page.
+    static void RateGame();
+    // The store page of any package.
+    static void OpenChanel(const std::string& packageName);
+    // The share sheet with desc and a link to the app's store page.
+    static void ShareOther(const std::string& desc);
+    static void SDKSendMessage(const std::string& message);
+    static void ShowTost(const std::string& message);
+    static void Vibrator(std::int32_t time);
+    static void OpenSocialPage();
+    // The address the platform's web requests read fileName under in the package data folder.
+    static std::string GetDataFilePath(const std::string& fileName);
+
+    // True once the user has agreed. Writing true stores the consent; false does nothing, as
+    // consent once given is never cleared.
+    static bool AgreePrivacy();
+    static void SetAgreePrivacy(bool agree);
+    // Runs StartUp at once, except on the iPhone, where it runs nothing.
+    static void StartUpGame(const std::function<void()>& StartUp);
+    static void ShowPrivacy();
+    static void ShowTermsOfService();
+
+    // A flag offered to the game code; nothing here reads or writes it.
+    static inline bool CanCallPhoneBack = false;
+
+    // Handed to the ad manager when the SDK services start; the first two keep these values.
+    std::int32_t m_RewardTimeOut = 5;   // seconds
+    std::int32_t m_AdFirstLoadCD = 10;  // seconds
+    std::int32_t m_AdLoadCD = 60;       // seconds; replaced from the settings file
+    bool IsShowBanner = false;
+    bool TestDevice = false;
+    bool IsMultipleRewardAd = false;
+
+  protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+  private:
+    // The registered facade, else the first one in the loaded scenes, stored; creates nothing.
+    static engine::Ref<SDKMgr> FindInstance();
+    void LoadSdkConfig();
+    void OnAdShow(std::any p);
+
+    static inline engine::Ref<SDKMgr> s_SDKMgr;
+    bool listening_ = false;
+};
+
+}  // namespace SDK
