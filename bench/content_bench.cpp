@@ -5,13 +5,6 @@
 //   3. 2,000 files of 16 KB fetched one after another with uncapped frames, against `curl -K`.
 // nginx is started here on a free loopback port with a configuration in a temporary folder.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,13 +14,13 @@
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bar_verdicts.h"
 #include "platform/content.h"
 #include "platform/engine.h"
 #include "platform/http.h"
+#include "support/nginx_server.h"
 
 namespace {
 
@@ -165,68 +158,6 @@ void BundleAgainstRawRead(BarVerdicts& verdicts, const fs::path& folder) {
     Report(verdicts, "16 MB bundle load and take all, against a raw read", load, raw, 1.3);
 }
 
-int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-bool Connectable(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// nginx serving root on a loopback port for as long as it lives.
-class Nginx {
-  public:
-    Nginx(const fs::path& folder, const fs::path& root) : port_(FreePort()) {
-        const fs::path config = folder / "nginx.conf";
-        std::ofstream(config) << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-                              << "pid " << (folder / "nginx.pid").string() << ";\n"
-                              << "error_log " << (folder / "error.log").string() << ";\n"
-                              << "events { worker_connections 64; }\n"
-                              << "http {\n  access_log off;\n  sendfile on;\n"
-                              << "  client_body_temp_path " << (folder / "body").string() << ";\n"
-                              << "  proxy_temp_path " << (folder / "proxy").string() << ";\n"
-                              << "  fastcgi_temp_path " << (folder / "fastcgi").string() << ";\n"
-                              << "  uwsgi_temp_path " << (folder / "uwsgi").string() << ";\n"
-                              << "  scgi_temp_path " << (folder / "scgi").string() << ";\n"
-                              << "  server {\n    listen 127.0.0.1:" << port_ << ";\n"
-                              << "    root " << root.string() << ";\n  }\n}\n";
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::execlp("nginx", "nginx", "-p", folder.c_str(), "-c", config.c_str(), nullptr);
-            std::_Exit(127);
-        }
-        for (int i = 0; i < 500 && !Connectable(port_); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~Nginx() {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-
-  private:
-    int port_;
-    pid_t pid_;
-};
-
 long StatusKilobytes(const char* field) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
@@ -251,7 +182,7 @@ void WebAgainstCurl(BarVerdicts& verdicts, const fs::path& folder) {
         WriteFile(www / "small" / (std::to_string(i) + ".bin"),
                   Pattern(16u << 10, static_cast<std::uint32_t>(i + 11)));
     }
-    Nginx nginx(folder, www);
+    test_support::NginxServer nginx(folder / "nginx", www);
     engine::Engine engine;
 
     engine::RequestOptions options;

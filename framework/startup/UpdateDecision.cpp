@@ -208,6 +208,12 @@ class Walk {
                                 : static_cast<std::size_t>(found - server_.entries().data());
     }
 
+    // Whether the server's entry at position is the last of its name: a later line replaces an
+    // earlier one, whose digest then names bytes the server no longer has.
+    bool IsLastOfItsName(std::size_t position) const {
+        return PositionOnServer(server_.entries()[position].FullName) == position;
+    }
+
     // For each server name, the digest of the last of entries named so; nullptr for the others.
     // Calls firstNamed(position) when entries first name the server's name at position.
     template <class FirstNamed>
@@ -250,7 +256,7 @@ class Walk {
         const std::vector<DownloadDataEntity>& onServer = server_.entries();
         for (std::size_t i = 0; i < onServer.size(); ++i) {
             const DownloadDataEntity& entry = onServer[i];
-            if (entry.IsFristData) {
+            if (entry.IsFristData || !IsLastOfItsName(i)) {
                 continue;
             }
             const std::string* digest = OfServerName(recorded, i);
@@ -285,7 +291,12 @@ class Walk {
         const std::vector<const std::string*> listed = DigestsByServerName(
             lists.m_LocalDataList, [&](std::size_t at) { listedInOrder.push_back(at); });
         const std::vector<DownloadDataEntity>& onServer = server_.entries();
+        std::vector<DownloadDataEntity> lastOfEachName;
         for (std::size_t i = 0; i < onServer.size(); ++i) {
+            if (!IsLastOfItsName(i)) {
+                continue;
+            }
+            lastOfEachName.push_back(onServer[i]);
             if (onServer[i].IsFristData && OfServerName(listed, i) == nullptr) {
                 lists.m_NeedDownloadDataList.push_back(onServer[i]);
             }
@@ -298,7 +309,7 @@ class Walk {
                 changed.emplace_back(onServer[at].FullName);
             }
         }
-        for (const DownloadDataEntity* entry : FirstMatchesIgnoringCase(onServer, changed)) {
+        for (const DownloadDataEntity* entry : FirstMatchesIgnoringCase(lastOfEachName, changed)) {
             if (entry != nullptr) {
                 lists.m_NeedDownloadDataList.push_back(*entry);
             }

@@ -89,6 +89,21 @@ TEST(ContentBuilderTest, SameSourcesGiveTheSameBytes) {
     }
 }
 
+// A package of an app whose content all comes from the server lists no files.
+TEST(ContentBuilderTest, ASourceWithoutFilesBuildsAnEmptyVersionFile) {
+    test_support::TempDir temp;
+    temp.Write("src/content.json", R"({"version": "1.0.0"})");
+    const auto built =
+        content_builder::Build(temp / "src", temp / "out", test_support::TestSigningKey());
+    EXPECT_EQ(built.versionFile, "1.0.0\n");
+    EXPECT_EQ(ReadFile(test_support::ServerFile(built, "VersionFile.txt")), "1.0.0\n");
+    EXPECT_TRUE(fs::is_regular_file(test_support::ServerFile(built, "VersionFile.txt.sig")));
+    EXPECT_EQ(engine::WebRequest::Fetch("jar:file://" + built.package.string() +
+                                        "!/assets/VersionFile.txt")
+                  ->text(),
+              "1.0.0\n");
+}
+
 TEST(ContentBuilderTest, BadSourcesFailTheBuildAndLeaveNoOutput) {
     struct Case {
         std::string what;

@@ -20,12 +20,21 @@ class LoopbackServer {
 
     httplib::Server& server() { return server_; }
 
-    void Start() {
-        port_ = server_.bind_to_any_port("127.0.0.1");
+    // On a free port, or on port (again after an earlier server there stopped); false when that
+    // port cannot be bound.
+    bool Start(int port = 0) {
+        if (port == 0) {
+            port_ = server_.bind_to_any_port("127.0.0.1");
+        } else if (server_.bind_to_port("127.0.0.1", port)) {
+            port_ = port;
+        } else {
+            return false;
+        }
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) {
             std::this_thread::yield();
         }
+        return true;
     }
 
     void Stop() {

@@ -253,6 +253,8 @@ BuildOutput Build(const fs::path& source, const fs::path& output, const fs::path
         const fs::path server = staging / "server";
         const fs::path streaming = server / kStreamingFolder;
         engine::ZipWriter package;
+        // The version file's folder, also for a source without files.
+        fs::create_directories(streaming);
         for (const auto& [path, file] : files) {
             fs::create_directories((streaming / path).parent_path());
             engine::WriteFileAtomically(streaming / path, file.bytes.data(), file.bytes.size());

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/render.h"
+#include "player/Player.h"
+#include "player/PlayerOptions.h"
+#include "player/ProgressView.h"
+#include "support/content_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using player::PlayerOptions;
+
+// A first scene with a canvas and one button that switches a marker object on when tapped.
+const char* const kLaunchScene = R"({
+  "name": "Launch",
+  "roots": [{
+    "name": "Canvas", "layer": 5, "transform": {"kind": "rect"},
+    "components": [{"type": "Canvas"},
+                   {"type": "CanvasScaler", "fields": {"uiScaleMode": 1,
+                                                       "referenceResolution": [1080, 1920]}}],
+    "children": [{"name": "Go", "transform": {"kind": "rect", "sizeDelta": [400, 160]},
+                  "components": [{"type": "Image"}, {"type": "Button"}]}]
+  }]
+})";
+
+// An app package whose only content is that scene, built by the content builder with the
+// fixture framework settings.
+class PlayerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        temp.Write("source/res/Launch.json", kLaunchScene);
+        temp.Write(
+            "source/content.json",
+            nlohmann::json{{"version", "1.0.0"},
+                           {"res", {{{"file", "Launch.json"}, {"source", "res/Launch.json"}}}}}
+                .dump());
+        fs::copy_file(test_support::ContentSource() / "frameworksettings.json",
+                      temp / "source/frameworksettings.json");
+        built =
+            content_builder::Build(temp / "source", temp / "built", test_support::TestSigningKey());
+    }
+
+    PlayerOptions Options(std::vector<std::string> extra) const {
+        std::vector<std::string> arguments{"--package",
+                                           built->package.string(),
+                                           "--data",
+                                           (temp / "data").string(),
+                                           "--run-folder",
+                                           (temp / "run").string(),
+                                           "--plain",
+                                           "--fps",
+                                           "0"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return PlayerOptions::Parse(arguments);
+    }
+
+    player::PlayerResult Play(std::vector<std::string> extra) {
+        return player::RunPlayer(Options(std::move(extra)), out);
+    }
+
+    test_support::TempDir temp;
+    std::optional<content_builder::BuildOutput> built;
+    std::ostringstream out;
+};
+
+TEST_F(PlayerTest, RunsToItsTargetThroughItsScriptAndWritesScreenshotsAtTheirMoments) {
+    const player::PlayerResult result = Play(
+        {"--until", "frame:6", "--tap", "Go@frame:2", "--screenshot", "shots/two.png@frame:2"});
+    ASSERT_EQ(result.exitCode, 0) << result.reason;
+    EXPECT_EQ(result.frames, 6u);
+    EXPECT_EQ(result.reason, "reached frame:6 at frame 6");
+    ASSERT_EQ(result.screenshots.size(), 1u);
+    EXPECT_EQ(result.screenshots[0], temp / "run/shots/two.png");
+    const engine::RgbaImage shot = engine::ReadPng(result.screenshots[0]);
+    EXPECT_EQ(shot.width, 1080);
+    EXPECT_EQ(shot.height, 1920);
+}
+
+TEST_F(PlayerTest, FailuresEndTheRunWithTheirReason) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {{"--until", "event:Never", "--time-limit", "0.2"}, "did not reach event:Never within"},
+        {{"--until", "frame:5", "--tap", "Missing@frame:2"}, "Missing"},
+        {{"--first-scene", "Elsewhere"}, "has no first scene res/Elsewhere.json"},
+    };
+    for (const Case& c : cases) {
+        const player::PlayerResult result = Play(c.arguments);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
+    }
+}
+
+TEST(PlayerOptionsTest, BadCommandLinesAreRefusedNamingTheArgument) {
+    const std::vector<std::vector<std::string>> bad{
+        {},
+        {"--package", "a.apk"},
+        {"--package", "a.apk", "--data", "d", "--until", "soon"},
+        {"--package", "a.apk", "--data", "d", "--until", "frame:x"},
+        {"--package", "a.apk", "--data", "d", "--tap", "Go"},
+        {"--package", "a.apk", "--data", "d", "--focus", "maybe@frame:3"},
+        {"--package", "a.apk", "--data", "d", "--server", "http://127.0.0.1:1"},
+        {"--package", "a.apk", "--data", "d", "--server", "http://h/", "--server-folder", "f"},
+        {"--package", "a.apk", "--data", "d", "--fps", "-1"},
+        {"--package", "a.apk", "--data", "d", "--frobnicate"},
+        {"--package", "a.apk", "--data"},
+    };
+    for (const auto& arguments : bad) {
+        EXPECT_THROW(PlayerOptions::Parse(arguments), player::OptionsError)
+            << ::testing::PrintToString(arguments);
+    }
+    const PlayerOptions options = PlayerOptions::Parse(
+        {"--package", "a.apk", "--data", "run/d", "--until", "scene:world", "--back", "@frame:3"});
+    EXPECT_EQ(options.until.Text(), "scene:world");
+    EXPECT_EQ(options.runFolder, fs::path("run/player-run"));
+    ASSERT_EQ(options.actions.size(), 1u);
+    EXPECT_EQ(options.actions[0].when.frame, 3u);
+}
+
+TEST(LaunchProgressTest, TheBarShowsStagePercentAndMegabytes) {
+    player::LaunchProgress progress{"downloading", 45, 1229, 2765};
+    EXPECT_EQ(progress.Bar(60), "downloading [#############................]  45%  1.2/2.7 MB");
+    progress = {"unpacking", 100, 0, 0};
+    const std::string full = progress.Bar(40);
+    EXPECT_EQ(full, "unpacking [#######################] 100%");
+}
+
+}  // namespace
