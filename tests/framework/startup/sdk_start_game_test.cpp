@@ -73,10 +73,8 @@ content_builder::BuildOutput BuildEntryPackage(const test_support::TempDir& temp
     temp.Write(
         "source/package/Video/startani.mp4",
         test_support::ReadFile(test_support::ContentSource() / "package/Video/startani.mp4"));
-    temp.Write("source/datas/LocalLanguage.txt", "[1]\nID=1\n");
     nlohmann::json content = nlohmann::json::parse(R"({"version": "1.0.0", "bundles": [],
-      "files": [{"file": "DownLoad/Datas/LocalLanguage.txt", "source": "datas/LocalLanguage.txt",
-                 "first": true}],
+      "files": [],
       "package": [{"file": "Video/startani.mp4", "source": "package/Video/startani.mp4"}]})");
     content["res"] = res;
     temp.Write("source/content.json", content.dump());
