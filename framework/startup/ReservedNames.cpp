@@ -54,12 +54,16 @@ bool IsReservedContentName(std::string_view fullName) {
         IsReservedTopLevel(fullName.substr(0, fullName.find('/')))) {
         return true;
     }
-    for (std::size_t start = 0; start <= fullName.size();) {
+    // The store's segments start with a dot: only those segments are compared.
+    static_assert(ContentStore::kTemporaryPrefix.starts_with('.') &&
+                  ContentStore::kPartialFolder.starts_with('.'));
+    for (std::size_t dot = fullName.starts_with('.') ? 0 : fullName.find("/.");
+         dot != std::string_view::npos; dot = fullName.find("/.", dot + 1)) {
+        const std::size_t start = fullName[dot] == '/' ? dot + 1 : dot;
         const std::size_t end = std::min(fullName.find('/', start), fullName.size());
         if (IsStoreSegment(fullName.substr(start, end - start))) {
             return true;
         }
-        start = end + 1;
     }
     return false;
 }

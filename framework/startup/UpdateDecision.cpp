@@ -37,10 +37,11 @@ struct FoldedEqual {
     }
 };
 
-// For each name, the first entry whose FullName equals it ignoring case, or nullptr: one pass
-// over the entries through a table of the names.
+// For each name, the first entry whose FullName equals it ignoring case among those that count,
+// or nullptr: one pass over the entries through a table of the names.
 std::vector<const DownloadDataEntity*> FirstMatchesIgnoringCase(
-    const std::vector<DownloadDataEntity>& entries, const std::vector<std::string_view>& names) {
+    const std::vector<DownloadDataEntity>& entries, const std::vector<bool>& counts,
+    const std::vector<std::string_view>& names) {
     std::unordered_map<std::string_view, const DownloadDataEntity*, FoldedHash, FoldedEqual>
         firstOf;
     firstOf.reserve(names.size());
@@ -48,10 +49,13 @@ std::vector<const DownloadDataEntity*> FirstMatchesIgnoringCase(
         firstOf.try_emplace(name, nullptr);
     }
     std::size_t unmatched = firstOf.size();
-    for (auto entry = entries.begin(); entry != entries.end() && unmatched > 0; ++entry) {
-        const auto found = firstOf.find(entry->FullName);
+    for (std::size_t i = 0; i < entries.size() && unmatched > 0; ++i) {
+        if (!counts[i]) {
+            continue;
+        }
+        const auto found = firstOf.find(entries[i].FullName);
         if (found != firstOf.end() && found->second == nullptr) {
-            found->second = &*entry;
+            found->second = &entries[i];
             --unmatched;
         }
     }
@@ -140,6 +144,7 @@ class Walk {
         }
         if (success) {
             server_ = VersionDigests::Of(std::move(sources_.serverEntries));
+            MarkLastOfEachName();
             SortNoFristPageEntries();
         }
         LogNoFristPageLists();
@@ -208,10 +213,13 @@ class Walk {
                                 : static_cast<std::size_t>(found - server_.entries().data());
     }
 
-    // Whether the server's entry at position is the last of its name: a later line replaces an
+    // For each server entry, whether it is the last of its name: a later line replaces an
     // earlier one, whose digest then names bytes the server no longer has.
-    bool IsLastOfItsName(std::size_t position) const {
-        return PositionOnServer(server_.entries()[position].FullName) == position;
+    void MarkLastOfEachName() {
+        lastOfName_.assign(server_.entries().size(), false);
+        server_.ForEach([&](const std::string& name, const std::string&) {
+            lastOfName_[PositionOnServer(name)] = true;
+        });
     }
 
     // For each server name, the digest of the last of entries named so; nullptr for the others.
@@ -256,7 +264,7 @@ class Walk {
         const std::vector<DownloadDataEntity>& onServer = server_.entries();
         for (std::size_t i = 0; i < onServer.size(); ++i) {
             const DownloadDataEntity& entry = onServer[i];
-            if (entry.IsFristData || !IsLastOfItsName(i)) {
+            if (entry.IsFristData || !lastOfName_[i]) {
                 continue;
             }
             const std::string* digest = OfServerName(recorded, i);
@@ -291,12 +299,10 @@ class Walk {
         const std::vector<const std::string*> listed = DigestsByServerName(
             lists.m_LocalDataList, [&](std::size_t at) { listedInOrder.push_back(at); });
         const std::vector<DownloadDataEntity>& onServer = server_.entries();
-        std::vector<DownloadDataEntity> lastOfEachName;
         for (std::size_t i = 0; i < onServer.size(); ++i) {
-            if (!IsLastOfItsName(i)) {
+            if (!lastOfName_[i]) {
                 continue;
             }
-            lastOfEachName.push_back(onServer[i]);
             if (onServer[i].IsFristData && OfServerName(listed, i) == nullptr) {
                 lists.m_NeedDownloadDataList.push_back(onServer[i]);
             }
@@ -309,7 +315,8 @@ class Walk {
                 changed.emplace_back(onServer[at].FullName);
             }
         }
-        for (const DownloadDataEntity* entry : FirstMatchesIgnoringCase(lastOfEachName, changed)) {
+        for (const DownloadDataEntity* entry :
+             FirstMatchesIgnoringCase(onServer, lastOfName_, changed)) {
             if (entry != nullptr) {
                 lists.m_NeedDownloadDataList.push_back(*entry);
             }
@@ -339,6 +346,7 @@ class Walk {
     std::string localVersion_;
     // Name -> digest of the server's entries, once the version file counts as loaded.
     VersionDigests server_;
+    std::vector<bool> lastOfName_;
     UpdateDecision decision_;
 };
 
