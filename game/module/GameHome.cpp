@@ -6,7 +6,12 @@
 #include "HomePanel.h"
 #include "framework/assets/SoundMgr.h"
 #include "framework/ui/UIMgr.h"
+#include "platform/engine.h"
 #include "platform/log.h"
+
+void GameHome::Awake() {
+    engine::DontDestroyOnLoad(gameObject());
+}
 
 void GameHome::Start() {
     const GameTable table;

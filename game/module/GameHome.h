@@ -1,6 +1,8 @@
 #pragma once
 // The main scene's start, from the bundle "hotprefab": it opens the home panel through the UI
-// manager with the first level's line of the game's data table, and starts the music.
+// manager with the first level's line of the game's data table, and starts the music. The panel
+// creates it while the start-up scene is still the active one, so it keeps itself across the
+// change to the main scene.
 
 #include <string_view>
 
@@ -13,5 +15,6 @@ class GameHome : public engine::Behaviour {
     static constexpr int kFirstLevel = 1;
 
   protected:
+    void Awake() override;
     void Start() override;
 };
