@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "GameContent.h"
 #include "GameTable.h"
 #include "HomePanel.h"
 #include "framework/assets/SoundMgr.h"
@@ -21,5 +22,5 @@ void GameHome::Start() {
         panel->Show(line);
     }
     SoundMgr::PlayBGM(std::string(kMusic), 1.0f, "wav");
-    engine::Log::Info("[game] home shown: " + line);
+    engine::Log::Info("[game] home shown: " + std::string(kGameContentTitle) + " / " + line);
 }
