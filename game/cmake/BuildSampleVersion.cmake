@@ -21,8 +21,14 @@ file(COPY_FILE ${MODULE} ${STAGE}/code/HotUpdate.dll)
 foreach(descriptor mscorlib.dll System.dll System.Core.dll)
   file(COPY_FILE ${DESCRIPTOR_DIR}/${descriptor}.bytes ${STAGE}/code/${descriptor})
 endforeach()
+# File by file: file(COPY) would skip a file whose time stamp equals the one it replaces.
 foreach(source IN LISTS SOURCES)
-  file(COPY ${source}/ DESTINATION ${STAGE})
+  file(GLOB_RECURSE files RELATIVE ${source} ${source}/*)
+  foreach(file IN LISTS files)
+    get_filename_component(folder ${STAGE}/${file} DIRECTORY)
+    file(MAKE_DIRECTORY ${folder})
+    file(COPY_FILE ${source}/${file} ${STAGE}/${file})
+  endforeach()
 endforeach()
 
 execute_process(

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,46 @@ class LaunchTest : public ::testing::Test {
 
     test_support::TempDir temp;
 };
+
+// A server version file's entries: name to "digest size first-package flag".
+std::map<std::string, std::string> ServerEntries(const std::string& version) {
+    std::istringstream lines(test_support::ReadFile(
+        SampleBuild(version) / "server/Android/StreamingAssets/VersionFile.txt"));
+    std::map<std::string, std::string> entries;
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, version);
+    while (std::getline(lines, line)) {
+        const std::size_t blank = line.find(' ');
+        entries[line.substr(0, blank)] = line.substr(blank + 1);
+    }
+    return entries;
+}
+
+TEST(SampleContentTest, TheUpdateChangesAFewFilesAndAddsOneOnDemandAndTheAppUpdateOnlyItsVersion) {
+    const auto installed = ServerEntries("1.0.0");
+    const auto update = ServerEntries("1.0.1");
+    std::vector<std::string> changed;
+    std::vector<std::string> added;
+    for (const auto& [name, entry] : update) {
+        const auto before = installed.find(name);
+        if (before == installed.end()) {
+            added.push_back(name + " " + entry.substr(entry.rfind(' ') + 1));
+        } else if (before->second != entry) {
+            changed.push_back(name);
+        }
+    }
+    EXPECT_EQ(changed, (std::vector<std::string>{
+                           "DownLoad/AssetBundles/Dll/HotUpdate.dll.bytes",
+                           "DownLoad/AssetBundles/Dll/HotUpdate.dll.bytes.sig",
+                           "DownLoad/AssetBundles/Scenes/world.bytes",
+                           "DownLoad/Datas/GameTable.txt",
+                       }));
+    // Not a first-package file: not fetched at start.
+    EXPECT_EQ(added, std::vector<std::string>{"DownLoad/AssetBundles/Audio/click.bytes 0"});
+    EXPECT_EQ(update.size(), installed.size() + 1);
+    EXPECT_EQ(ServerEntries("1.1.0"), update);
+}
 
 TEST_F(LaunchTest, TheFirstLaunchUpdatesTo101AndTheSecondNeitherAsksNorFetches) {
     const Launch first = FirstLaunch();
