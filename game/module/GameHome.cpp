@@ -22,5 +22,8 @@ void GameHome::Start() {
         panel->Show(line);
     }
     SoundMgr::PlayBGM(std::string(kMusic), 1.0f, "wav");
+    if (SoundMgr::IsBGMPlaying()) {
+        engine::Log::Info("[game] music " + std::string(kMusic) + " playing");
+    }
     engine::Log::Info("[game] home shown: " + std::string(kGameContentTitle) + " / " + line);
 }

@@ -141,6 +141,7 @@ TEST_F(LaunchTest, TheFirstLaunchUpdatesTo101AndTheSecondNeitherAsksNorFetches) 
     }
     // The downloaded module runs, on the downloaded table.
     EXPECT_TRUE(first.Has(kUpdatedHome)) << first.Text();
+    EXPECT_TRUE(first.Has("[game] music bgm playing")) << first.Text();
     // Each log line is printed once.
     EXPECT_EQ(first.Count("开始登录"), 1u) << first.Text();
     EXPECT_EQ(LocalVersion(), "1.0.1");
