@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # The project's commands. Run from the repository root.
+#   ./dev.sh launch   install what is needed, build the default preset and the sample game's content,
+#                     then play the sample game's first launch and a second one, with screenshots
 #   ./dev.sh test     install what is needed, build, and run every test (default and asan builds),
 #                     then replay every fuzz target's seed corpus
 #   ./dev.sh build    install what is needed and build the default preset
@@ -176,6 +178,48 @@ run_benchmarks() {
   return $status
 }
 
+# The sample game's launches, each from the app package of 1.0.0 against the 1.0.1 content server
+# the player serves itself, on one data folder: the first from a fresh one (the consent dialog, a
+# tap on "I Agree", unpack, update to 1.0.1, code loading, login, the main scene), the second on
+# what the first left (no dialog, nothing downloaded). A moment "+N" is N frames later, so that the
+# main scene's screenshot shows its panel.
+launch_sample() {
+  local build=build/default sample=build/default/sample launch=build/default/launch
+  local player_args=()
+  # A progress bar on a terminal, plain log lines elsewhere.
+  [ -t 1 ] || player_args+=(--plain)
+  rm -rf "$launch"
+  mkdir -p "$launch"
+  local common=(--package "$sample/1.0.0/app.apk" --data "$launch/data"
+    --server-folder "$sample/1.0.1/server" --until scene:world+30 --time-limit 120)
+  echo "== First launch (fresh data folder)"
+  "$build/bin/player" "${common[@]}" "${player_args[@]}" --run-folder "$launch/first-run" \
+    --screenshot "$PWD/$launch/1-consent-dialog.png@frame:3" \
+    --tap "btnPrivacyYes@frame:4" \
+    --screenshot "$PWD/$launch/2-unpacking.png@event:EnterDecompress+3" \
+    --screenshot "$PWD/$launch/3-downloading.png@event:EnterDownLoad+3" \
+    --screenshot "$PWD/$launch/4-logging-in.png@event:StartLoginGame" \
+    --screenshot "$PWD/$launch/5-main-scene.png@scene:world+20" \
+    || { echo "The first launch failed"; return 1; }
+  echo "== Second launch (same data folder)"
+  local log
+  log=$(mktemp)
+  "$build/bin/player" "${common[@]}" --plain --run-folder "$launch/second-run" \
+    --screenshot "$PWD/$launch/6-second-launch.png@scene:world+20" | tee "$log" \
+    || { rm -f "$log"; echo "The second launch failed"; return 1; }
+  # Stage lines of the plain log: the second launch fetches nothing (a dialog, which nothing
+  # taps, would have held it until its time limit).
+  if grep -q -E '^\[player\] (unpacking|downloading)$' "$log"; then
+    rm -f "$log"
+    echo "The second launch unpacked or downloaded again"
+    return 1
+  fi
+  rm -f "$log"
+  echo
+  echo "Screenshots of every stage: $PWD/$launch/"
+  ls "$launch"/*.png
+}
+
 case "${1:-}" in
   deps)
     install_deps
@@ -183,6 +227,12 @@ case "${1:-}" in
   build)
     install_deps
     build_preset default
+    ;;
+  launch)
+    install_deps
+    build_preset default
+    cmake --build --preset default -j "$jobs" --target sample_content
+    launch_sample
     ;;
   test)
     install_deps
@@ -205,7 +255,7 @@ case "${1:-}" in
     run_benchmarks
     ;;
   *)
-    sed -n '2,9p' "$0"
+    sed -n '2,11p' "$0"
     exit 2
     ;;
 esac

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <deque>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -143,8 +144,8 @@ void StartFirstScene(const fs::path& package, const std::string& name) {
     engine::SceneManager::LoadScene(name);
 }
 
-bool Matches(const Moment& moment, std::uint64_t frame, const std::set<std::string>& events,
-             const std::string& activeScene) {
+bool Occurs(const Moment& moment, std::uint64_t frame, const std::set<std::string>& events,
+            const std::string& activeScene) {
     switch (moment.kind) {
         case Moment::Kind::Frame:
             return frame == moment.frame;
@@ -262,12 +263,11 @@ class Run {
             console_->ShowProgress(progress_);
 
             for (const ScriptedAction& action : options_.actions) {
-                if (Matches(action.when, frame, firedThisFrame_, scene) &&
-                    done_.insert(&action).second) {
+                if (Reached(action.when, frame, scene) && done_.insert(&action).second) {
                     Carry(engine, action);
                 }
             }
-            if (Matches(options_.until, frame, firedThisFrame_, scene)) {
+            if (Reached(options_.until, frame, scene)) {
                 result_.exitCode = 0;
                 result_.reason =
                     "reached " + options_.until.Text() + " at frame " + std::to_string(frame);
@@ -289,6 +289,18 @@ class Run {
                                                         std::chrono::duration<double>(step)));
             }
         }
+    }
+
+    // Whether this frame is the moment: its event or scene first occurred moment.after frames ago.
+    bool Reached(const Moment& moment, std::uint64_t frame, const std::string& scene) {
+        if (moment.kind == Moment::Kind::Frame) {
+            return frame == moment.frame;
+        }
+        if (!occurredAt_.contains(&moment) && Occurs(moment, frame, firedThisFrame_, scene)) {
+            occurredAt_[&moment] = frame;
+        }
+        const auto occurred = occurredAt_.find(&moment);
+        return occurred != occurredAt_.end() && frame == occurred->second + moment.after;
     }
 
     void UpdateTotals() {
@@ -345,6 +357,8 @@ class Run {
     std::vector<std::pair<std::string, UIDispatcher::Handler>> handlers_;
     std::set<std::string> firedThisFrame_;
     std::set<const ScriptedAction*> done_;
+    // The frame in which each event's or scene's moment first occurred.
+    std::map<const Moment*, std::uint64_t> occurredAt_;
 };
 
 }  // namespace

@@ -54,25 +54,35 @@ Moment Moment::Parse(const std::string& text) {
     const std::string kind = text.substr(0, colon);
     const std::string rest = colon == std::string::npos ? std::string() : text.substr(colon + 1);
     if (colon != std::string::npos && !rest.empty()) {
-        if (kind == "event") {
-            return {Kind::Event, rest, 0};
-        }
-        if (kind == "scene") {
-            return {Kind::Scene, rest, 0};
+        if (kind == "event" || kind == "scene") {
+            Moment moment{kind == "event" ? Kind::Event : Kind::Scene, rest, 0, 0};
+            if (const std::size_t plus = rest.rfind('+'); plus != std::string::npos) {
+                moment.name = rest.substr(0, plus);
+                moment.after = FrameNumber(rest.substr(plus + 1));
+            }
+            if (!moment.name.empty()) {
+                return moment;
+            }
         }
         if (kind == "frame") {
             return {Kind::Frame, {}, FrameNumber(rest)};
         }
     }
-    throw OptionsError("\"" + text + "\" is not a moment (event:NAME, frame:N or scene:NAME)");
+    throw OptionsError("\"" + text +
+                       "\" is not a moment (event:NAME, frame:N or scene:NAME, the first two "
+                       "optionally +N frames)");
+}
+
+std::string Moment::After() const {
+    return after > 0 ? "+" + std::to_string(after) : std::string();
 }
 
 std::string Moment::Text() const {
     switch (kind) {
         case Kind::Event:
-            return "event:" + name;
+            return "event:" + name + After();
         case Kind::Scene:
-            return "scene:" + name;
+            return "scene:" + name + After();
         case Kind::Frame:
             break;
     }
@@ -156,8 +166,9 @@ const char* PlayerOptions::Usage() {
            "  --server URL/             use another content server\n"
            "  --run-folder FOLDER       where the package copy and screenshots go\n"
            "  --first-scene NAME        the built-in scene to start in (default Launch)\n"
-           "  --until MOMENT            event:NAME, scene:NAME or frame:N "
-           "(default event:StartLoginGame)\n"
+           "  --until MOMENT            event:NAME, scene:NAME or frame:N; event:NAME+N and "
+           "scene:NAME+N\n"
+           "                            are N frames later (default event:StartLoginGame)\n"
            "  --time-limit SECONDS      give up after this much real time (default 120)\n"
            "  --fps N                   frames per second, 0 for uncapped (default 60)\n"
            "  --tap NAME@MOMENT         tap the named element\n"

@@ -19,16 +19,22 @@ class OptionsError : public std::invalid_argument {
 };
 
 // A moment of the run: an event raised on the UI bus, a frame number, or the frame in which a
-// scene of that name has become the active one.
+// scene of that name has become the active one; an event's or a scene's moment may be a number of
+// frames after it.
 struct Moment {
     enum class Kind { Event, Frame, Scene };
     Kind kind = Kind::Frame;
     std::string name;
     std::uint64_t frame = 0;
+    // Frames after the event or the scene.
+    std::uint64_t after = 0;
 
-    // "event:NAME", "frame:N", "scene:NAME".
+    // "event:NAME", "frame:N", "scene:NAME", and "event:NAME+N", "scene:NAME+N".
     static Moment Parse(const std::string& text);
     std::string Text() const;
+
+  private:
+    std::string After() const;
 };
 
 struct ScriptedAction {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/log.h"
 #include "player/Player.h"
 #include "player/PlayerOptions.h"
 
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
         std::cerr << error.what() << "\n\n" << player::PlayerOptions::Usage();
         return 2;
     }
+    // The run prints the log itself, between its progress bar's redraws: the engine's own terminal
+    // sink would print every line a second time and through the bar.
+    engine::Log::ClearSinks();
     const player::PlayerResult result = player::RunPlayer(options, std::cout);
     for (const auto& screenshot : result.screenshots) {
         std::cout << "screenshot: " << screenshot.string() << '\n';

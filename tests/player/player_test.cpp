@@ -4,6 +4,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -86,6 +87,19 @@ TEST_F(PlayerTest, RunsToItsTargetThroughItsScriptAndWritesScreenshotsAtTheirMom
     EXPECT_EQ(shot.height, 1920);
 }
 
+TEST_F(PlayerTest, AMomentAfterASceneOrAnEventComesThatManyFramesAfterItFirstOccurs) {
+    const player::PlayerResult result =
+        Play({"--until", "scene:Launch+4", "--screenshot", "later.png@scene:Launch+2"});
+    ASSERT_EQ(result.exitCode, 0) << result.reason;
+    // The first scene is the active one from the first frame on.
+    EXPECT_EQ(result.frames, 5u);
+    EXPECT_EQ(result.reason, "reached scene:Launch+4 at frame 5");
+    EXPECT_NE(
+        out.str().find("screenshot " + (temp / "run/later.png").string() + " at scene:Launch+2"),
+        std::string::npos)
+        << out.str();
+}
+
 TEST_F(PlayerTest, FailuresEndTheRunWithTheirReason) {
     struct Case {
         std::vector<std::string> arguments;
@@ -116,6 +130,9 @@ TEST(PlayerOptionsTest, BadCommandLinesAreRefusedNamingTheArgument) {
         {"--package", "a.apk", "--data", "d", "--fps", "-1"},
         {"--package", "a.apk", "--data", "d", "--frobnicate"},
         {"--package", "a.apk", "--data"},
+        {"--package", "a.apk", "--data", "d", "--until", "scene:+3"},
+        {"--package", "a.apk", "--data", "d", "--until", "event:Go+"},
+        {"--package", "a.apk", "--data", "d", "--until", "event:Go+x"},
     };
     for (const auto& arguments : bad) {
         EXPECT_THROW(PlayerOptions::Parse(arguments), player::OptionsError)
@@ -127,6 +144,16 @@ TEST(PlayerOptionsTest, BadCommandLinesAreRefusedNamingTheArgument) {
     EXPECT_EQ(options.runFolder, fs::path("run/player-run"));
     ASSERT_EQ(options.actions.size(), 1u);
     EXPECT_EQ(options.actions[0].when.frame, 3u);
+
+    for (const auto& [text, name, after] :
+         std::vector<std::tuple<std::string, std::string, std::uint64_t>>{
+             {"scene:world+30", "world", 30}, {"event:Go+0", "Go", 0}, {"event:A+B+2", "A+B", 2}}) {
+        const player::Moment moment = player::Moment::Parse(text);
+        EXPECT_EQ(moment.name, name) << text;
+        EXPECT_EQ(moment.after, after) << text;
+    }
+    EXPECT_EQ(player::Moment::Parse("scene:world+30").Text(), "scene:world+30");
+    EXPECT_EQ(player::Moment::Parse("event:Go+0").Text(), "event:Go");
 }
 
 TEST(LaunchProgressTest, TheBarShowsStagePercentAndMegabytes) {
