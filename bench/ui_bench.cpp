@@ -98,6 +98,20 @@ void BM_UiRender(benchmark::State& state) {
 }
 BENCHMARK(BM_UiRender)->Apply(Repeated)->Unit(benchmark::kMillisecond);
 
+// The same picture with its record of every drawn element, as the player's screenshots take it.
+void BM_UiRenderWithRecord(benchmark::State& state) {
+    Screen screen;
+    engine::UiRenderer renderer(screen.engine);
+    engine::DrawRecord record;
+    for (auto _ : state) {
+        engine::RgbaImage picture = renderer.Render(record);
+        benchmark::DoNotOptimize(picture.pixels.data());
+        benchmark::DoNotOptimize(record.elements.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UiRenderWithRecord)->Apply(Repeated)->Unit(benchmark::kMillisecond);
+
 void BM_UiFrameWithNewTextAndDrawing(benchmark::State& state) {
     Screen screen;
     engine::ScreenRecorder recorder(screen.engine);

@@ -12,6 +12,7 @@
 #include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/render/command_buffer.h"
+#include "platform/render/draw_record.h"
 #include "platform/render/graphics.h"
 #include "platform/render/material.h"
 #include "platform/render/rgba_image.h"
@@ -36,8 +37,12 @@ class UiRenderer {
 
     // Lays the canvases out for the screen and draws them.
     RgbaImage Render() const;
+    // The same picture, and record replaced by what it shows.
+    RgbaImage Render(DrawRecord& record) const;
 
   private:
+    RgbaImage Draw(DrawRecord* record) const;
+
     Engine* engine_;
     Color background_{0, 0, 0, 1};
 };

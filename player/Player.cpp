@@ -17,6 +17,7 @@
 #include "framework/RegisterFrameworkTypes.h"
 #include "framework/core/UIDispatcher.h"
 #include "framework/startup/AssetDownload.h"
+#include "platform/content/atomic_file.h"
 #include "platform/content/zip_archive.h"
 #include "platform/device.h"
 #include "platform/engine.h"
@@ -155,6 +156,17 @@ bool Occurs(const Moment& moment, std::uint64_t frame, const std::set<std::strin
             return activeScene == moment.name;
     }
     return false;
+}
+
+// The picture, and beside it (FILE.json for FILE.png) what it shows, written first so that a
+// reader who sees the picture finds its record.
+void WriteScreenshot(engine::Engine& engine, const fs::path& file) {
+    engine::DrawRecord record;
+    const engine::RgbaImage picture = engine::UiRenderer(engine).Render(record);
+    const std::string json = record.ToJson().dump(1);
+    engine::WriteFileAtomically(fs::path(file).replace_extension(".json"), json.data(),
+                                json.size());
+    engine::WritePng(picture, file);
 }
 
 class Run {
@@ -335,7 +347,7 @@ class Run {
                     file = options_.runFolder / file;
                 }
                 fs::create_directories(file.parent_path());
-                engine::WritePng(engine::UiRenderer(engine).Render(), file);
+                WriteScreenshot(engine, file);
                 result_.screenshots.push_back(file);
                 engine::Log::Info("[player] screenshot " + file.string() + " at " +
                                   action.when.Text());

@@ -130,6 +130,10 @@ PlayerOptions PlayerOptions::Parse(const std::vector<std::string>& arguments) {
                 throw OptionsError(option + " needs " +
                                    (option == "--tap" ? "an element name" : "a file name"));
             }
+            if (option == "--screenshot" && std::filesystem::path(what).extension() == ".json") {
+                throw OptionsError("--screenshot " + what +
+                                   ": the screen's record goes to FILE.json beside the picture");
+            }
             options.actions.push_back(
                 {option == "--tap" ? ScriptedAction::Kind::Tap : ScriptedAction::Kind::Screenshot,
                  what, true, when});
@@ -175,7 +179,9 @@ const char* PlayerOptions::Usage() {
            "  --back @MOMENT            press the back key\n"
            "  --focus on|off@MOMENT     the app gains or loses focus\n"
            "  --pause on|off@MOMENT     the app is paused or resumed\n"
-           "  --screenshot FILE@MOMENT  write a PNG of the screen\n"
+           "  --screenshot FILE@MOMENT  write a PNG of the screen, and beside it FILE.json with "
+           "each\n"
+           "                            drawn text and image, its object's path and rectangle\n"
            "  --plain                   log lines only, no progress bar\n";
 }
 

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 
+#include "platform/content/atomic_file.h"
 #include "platform/render.h"
 
 namespace engine {
@@ -44,24 +43,7 @@ void WritePng(const RgbaImage& image, const std::filesystem::path& path) {
     } catch (const std::runtime_error& error) {
         throw std::runtime_error("Cannot write " + path.string() + ": " + error.what());
     }
-    std::filesystem::path temporary = path;
-    temporary += ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            throw std::runtime_error("Cannot write " + path.string());
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        throw std::runtime_error("Cannot write " + path.string() + ": " + error.message());
-    }
+    WriteFileAtomically(path, bytes.data(), bytes.size());
 }
 
 RgbaImage ReadPng(const std::filesystem::path& path) {

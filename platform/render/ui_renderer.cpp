@@ -31,6 +31,40 @@ struct Affine {
     }
 };
 
+// The screen rectangle that holds area (local space) once mapped.
+Rect ScreenBounds(const Affine& toScreen, const Rect& area) {
+    Vector2 lo(1e30f), hi(-1e30f);
+    for (const Vector2& corner :
+         {area.min(), area.max(), Vector2(area.x, area.max().y), Vector2(area.max().x, area.y)}) {
+        lo = glm::min(lo, toScreen(corner));
+        hi = glm::max(hi, toScreen(corner));
+    }
+    return Rect::MinMax(lo, hi);
+}
+
+Rect Union(const Rect& a, const Rect& b) {
+    return Rect::MinMax(glm::min(a.min(), b.min()), glm::max(a.max(), b.max()));
+}
+
+std::string PathOf(const GameObject& object) {
+    std::string path = object.name();
+    for (const GameObject* above = object.parent(); above != nullptr; above = above->parent()) {
+        path.insert(0, above->name() + "/");
+    }
+    return path;
+}
+
+// What the record holds of every element, whatever its kind.
+DrawnElement Describe(DrawnElement::Kind kind, const Graphic& graphic, const DrawItem& item,
+                      float colorAlpha) {
+    DrawnElement drawn;
+    drawn.kind = kind;
+    drawn.path = PathOf(graphic.gameObject());
+    drawn.alpha = colorAlpha * item.alpha;
+    drawn.clip = item.clip;
+    return drawn;
+}
+
 class Painter {
   public:
     explicit Painter(RgbaImage& target) : target_(target) {}
@@ -45,13 +79,7 @@ class Painter {
         if (!toLocal) {
             return;
         }
-        Vector2 lo(1e30f), hi(-1e30f);
-        for (const Vector2& corner : {area.min(), area.max(), Vector2(area.x, area.max().y),
-                                      Vector2(area.max().x, area.y)}) {
-            lo = glm::min(lo, toScreen(corner));
-            hi = glm::max(hi, toScreen(corner));
-        }
-        const Rect bounds = Rect::MinMax(lo, hi).Intersect(clip);
+        const Rect bounds = ScreenBounds(toScreen, area).Intersect(clip);
         // Pixels whose centre lies in [lo, hi): from ceil(lo - 0.5) up to, not including, ceil(hi -
         // 0.5).
         const int x0 = std::max(static_cast<int>(std::ceil(bounds.x - 0.5f)), 0);
@@ -105,13 +133,20 @@ Color Tint(Color c, const Color& by, float alpha) {
     return {c.r * by.r, c.g * by.g, c.b * by.b, c.a * by.a * alpha};
 }
 
-void DrawImage(Painter& painter, Image& image, const DrawItem& item, const Rect& clip) {
+// Adds what it draws to record, when given.
+void DrawImage(Painter& painter, Image& image, const DrawItem& item, const Rect& clip,
+               DrawRecord* record) {
     const RectTransform& rect = image.rectTransform();
     const Affine toScreen = Affine::From(rect.localToWorldMatrix());
     const Rect full = rect.rect();
     Rect area = full;
     area.width *= image.fillAmount();
     const Color tint = image.color();
+    if (record != nullptr) {
+        DrawnElement& drawn =
+            record->elements.emplace_back(Describe(DrawnElement::Kind::Image, image, item, tint.a));
+        drawn.rect = ScreenBounds(toScreen, area);
+    }
     const Sprite* sprite = image.sprite().get();
     if (sprite == nullptr || sprite->rect().width <= 0 || sprite->rect().height <= 0 ||
         sprite->atlas().pixels().empty()) {
@@ -142,13 +177,25 @@ void DrawImage(Painter& painter, Image& image, const DrawItem& item, const Rect&
     });
 }
 
-void DrawText(Painter& painter, Text& text, const DrawItem& item, const Rect& clip) {
+void DrawText(Painter& painter, Text& text, const DrawItem& item, const Rect& clip,
+              DrawRecord* record) {
     const TextLayout& layout = text.layout();
     const Affine toScreen = Affine::From(text.rectTransform().localToWorldMatrix());
     FontLibrary& fonts = FontLibrary::Instance();
+    DrawnElement* drawn = nullptr;
+    if (record != nullptr) {
+        drawn = &record->elements.emplace_back(
+            Describe(DrawnElement::Kind::Text, text, item, text.color().a));
+        drawn->rect = ScreenBounds(toScreen, text.rectTransform().rect());
+        drawn->text = text.text();
+    }
     auto drawQuad = [&](const CharQuad& quad) {
         if (quad.rect.width <= 0 || quad.face < 0) {
             return;
+        }
+        if (drawn != nullptr) {
+            const Rect bounds = ScreenBounds(toScreen, quad.rect);
+            drawn->glyphBounds = drawn->glyphBounds ? Union(*drawn->glyphBounds, bounds) : bounds;
         }
         const GlyphImage& glyph = fonts.Glyph(quad.face, quad.glyph, layout.fontSize);
         if (glyph.width <= 0 || glyph.height <= 0) {
@@ -184,18 +231,31 @@ void DrawText(Painter& painter, Text& text, const DrawItem& item, const Rect& cl
 }  // namespace
 
 RgbaImage UiRenderer::Render() const {
+    return Draw(nullptr);
+}
+
+RgbaImage UiRenderer::Render(DrawRecord& record) const {
+    record = DrawRecord{};
+    return Draw(&record);
+}
+
+RgbaImage UiRenderer::Draw(DrawRecord* record) const {
     EventSystem& events = EventSystem::current();
     events.LayoutNow();
     const Vector2 size = events.screenSize();
     RgbaImage picture(static_cast<int>(size.x), static_cast<int>(size.y), background_);
+    if (record != nullptr) {
+        record->screenWidth = picture.width;
+        record->screenHeight = picture.height;
+    }
     Painter painter(picture);
     const Rect screen{0, 0, size.x, size.y};
     for (const DrawItem& item : CollectDrawList(*engine_)) {
         const Rect clip = item.clip ? item.clip->Intersect(screen) : screen;
         if (auto* image = dynamic_cast<Image*>(item.graphic)) {
-            DrawImage(painter, *image, item, clip);
+            DrawImage(painter, *image, item, clip, record);
         } else if (auto* text = dynamic_cast<Text*>(item.graphic)) {
-            DrawText(painter, *text, item, clip);
+            DrawText(painter, *text, item, clip, record);
         }
     }
     return picture;

@@ -1,6 +1,12 @@
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/render.h"
 #include "support/test_paths.h"
@@ -126,6 +132,93 @@ TEST_F(UiRender, SortingOrderGroupAlphaAndSprites) {
     // Without its atlas the sprite is gone, and the image falls back to its colour.
     atlas.reset();
     EXPECT_TRUE(Near(Pixel(Picture("no-atlas"), 420, 30), {1, 1, 1, 1}));
+}
+
+TEST_F(UiRender, TheRecordHoldsEveryDrawnElementWithItsPathAndScreenRectangle) {
+    auto panel = Box("Panel", {20, 20, 600, 440});
+    auto bar = Box("Bar", panel->gameObject(), {50, 350, 400, 30});
+    bar->SetFillAmount(0.25f);
+    auto label = Box<Text>("Label", panel->gameObject(), {50, 200, 300, 100});
+    label->SetText("Hello");
+    label->SetFontSize(40);
+    label->SetColor({1, 1, 1, 0.5f});
+    Box<Text>("Empty", panel->gameObject(), {50, 100, 300, 50});
+    auto mask = Box("Mask", panel->gameObject(), {400, 50, 150, 100});
+    mask->gameObject().AddComponent<RectMask2D>();
+    mask->gameObject().AddComponent<CanvasGroup>()->SetAlpha(0.5f);
+    Box("Big", mask->gameObject(), {-50, -50, 300, 300});
+
+    DrawRecord record;
+    record.elements.resize(3);  // replaced, not added to
+    const RgbaImage picture = UiRenderer(engine).Render(record);
+    EXPECT_EQ(picture.pixels, UiRenderer(engine).Render().pixels);
+    EXPECT_EQ(record.screenWidth, 640);
+    EXPECT_EQ(record.screenHeight, 480);
+    std::vector<std::string> paths;
+    for (const DrawnElement& element : record.elements) {
+        paths.push_back(element.path);
+    }
+    ASSERT_EQ(paths, (std::vector<std::string>{"Canvas/Panel", "Canvas/Panel/Bar",
+                                               "Canvas/Panel/Label", "Canvas/Panel/Empty",
+                                               "Canvas/Panel/Mask", "Canvas/Panel/Mask/Big"}));
+    const DrawnElement& barDrawn = record.elements[1];
+    EXPECT_EQ(barDrawn.kind, DrawnElement::Kind::Image);
+    EXPECT_EQ(barDrawn.rect, (Rect{70, 370, 100, 30}));  // a quarter of 400 is painted
+    EXPECT_FALSE(barDrawn.clip);
+
+    const DrawnElement& labelDrawn = record.elements[2];
+    EXPECT_EQ(labelDrawn.kind, DrawnElement::Kind::Text);
+    EXPECT_EQ(labelDrawn.text, "Hello");
+    EXPECT_EQ(labelDrawn.rect, (Rect{70, 220, 300, 100}));
+    EXPECT_FLOAT_EQ(labelDrawn.alpha, 0.5f);
+    ASSERT_TRUE(labelDrawn.glyphBounds);
+    // The characters: inside the rectangle, as wide as a few of them.
+    const Rect& glyphs = *labelDrawn.glyphBounds;
+    EXPECT_GE(glyphs.x, 70);
+    EXPECT_LE(glyphs.max().x, 370);
+    EXPECT_GE(glyphs.y, 220);
+    EXPECT_LE(glyphs.max().y, 320);
+    EXPECT_GT(glyphs.width, 60);
+    EXPECT_GT(glyphs.height, 20);
+
+    EXPECT_EQ(record.elements[3].text, "");
+    EXPECT_FALSE(record.elements[3].glyphBounds);
+
+    // The masked child: its whole rectangle, the mask's clip and the group's alpha.
+    const DrawnElement& big = record.elements[5];
+    EXPECT_EQ(big.rect, (Rect{370, 20, 300, 300}));
+    ASSERT_TRUE(big.clip);
+    EXPECT_EQ(*big.clip, (Rect{420, 70, 150, 100}));
+    EXPECT_FLOAT_EQ(big.alpha, 0.5f);
+
+    // Through JSON and back unchanged.
+    const DrawRecord back = DrawRecord::FromJson(record.ToJson());
+    ASSERT_EQ(back.elements.size(), record.elements.size());
+    for (std::size_t i = 0; i < back.elements.size(); ++i) {
+        const DrawnElement& a = record.elements[i];
+        const DrawnElement& b = back.elements[i];
+        EXPECT_EQ(std::tie(a.kind, a.path, a.rect, a.alpha, a.clip, a.text, a.glyphBounds),
+                  std::tie(b.kind, b.path, b.rect, b.alpha, b.clip, b.text, b.glyphBounds))
+            << a.path;
+    }
+    EXPECT_THROW(DrawRecord::FromJson(nlohmann::json{{"screen", 1}}), std::exception);
+}
+
+TEST_F(UiRender, ATurnedElementIsRecordedByTheScreenRectangleAroundIt) {
+    // A square of 100 turned 45 degrees about its centre (300, 200): a diamond 141 wide.
+    auto diamond = Box("Diamond", {250, 150, 100, 100});
+    diamond->rectTransform().SetPivot({0.5f, 0.5f});
+    diamond->rectTransform().SetAnchoredPosition({300, 200});
+    diamond->rectTransform().SetLocalEulerAngles({0, 0, 45});
+    DrawRecord record;
+    UiRenderer(engine).Render(record);
+    ASSERT_EQ(record.elements.size(), 1u);
+    const Rect& rect = record.elements[0].rect;
+    const float half = 50 * std::sqrt(2.0f);
+    EXPECT_NEAR(rect.x, 300 - half, 0.01f);
+    EXPECT_NEAR(rect.y, 200 - half, 0.01f);
+    EXPECT_NEAR(rect.width, 2 * half, 0.01f);
+    EXPECT_NEAR(rect.height, 2 * half, 0.01f);
 }
 
 TEST(Png, AFailedWriteLeavesNoFileAndABadFileIsRefused) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -85,6 +86,21 @@ TEST_F(PlayerTest, RunsToItsTargetThroughItsScriptAndWritesScreenshotsAtTheirMom
     const engine::RgbaImage shot = engine::ReadPng(result.screenshots[0]);
     EXPECT_EQ(shot.width, 1080);
     EXPECT_EQ(shot.height, 1920);
+    // Beside it, what it shows: the button, 400 x 160 in the middle of the screen.
+    const engine::DrawRecord record = engine::DrawRecord::FromJson(
+        nlohmann::json::parse(test_support::ReadFile(temp / "run/shots/two.json")));
+    EXPECT_EQ(record.screenWidth, 1080);
+    EXPECT_EQ(record.screenHeight, 1920);
+    ASSERT_EQ(record.elements.size(), 1u);
+    EXPECT_EQ(record.elements[0].path, "Canvas/Go");
+    EXPECT_EQ(record.elements[0].rect, (engine::Rect{340, 880, 400, 160}));
+    // Nothing else is left there: no temporary file.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(temp / "run/shots")) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"two.json", "two.png"}));
 }
 
 TEST_F(PlayerTest, AMomentAfterASceneOrAnEventComesThatManyFramesAfterItFirstOccurs) {
@@ -133,6 +149,8 @@ TEST(PlayerOptionsTest, BadCommandLinesAreRefusedNamingTheArgument) {
         {"--package", "a.apk", "--data", "d", "--until", "scene:+3"},
         {"--package", "a.apk", "--data", "d", "--until", "event:Go+"},
         {"--package", "a.apk", "--data", "d", "--until", "event:Go+x"},
+        // The picture would take its own record's place.
+        {"--package", "a.apk", "--data", "d", "--screenshot", "shot.json@frame:2"},
     };
     for (const auto& arguments : bad) {
         EXPECT_THROW(PlayerOptions::Parse(arguments), player::OptionsError)
