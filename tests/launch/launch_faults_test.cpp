@@ -166,6 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
         ChangedServer{"1.0.2", "1.0.2",
                       "[game] home shown: Sample game, content 1.0.1 / Meadow: 175 coins",
                       "StartLoginGame"},
+        // Rolled back: the files already stored are fetched again in their old form.
+        ChangedServer{"1.0.0", "1.0.0",
+                      "[game] home shown: Sample game, content 1.0.0 / Meadow: 120 coins",
+                      "StartLoginGame"},
         // The same files under an app update's version: the update completes, the next launch
         // asks for the newer app.
         ChangedServer{"1.1.0", "1.0.1",
@@ -185,7 +189,8 @@ TEST_F(LaunchFaultsTest, AnAppUpdateShowsTheUpdateWindowWhoseButtonOpensTheStore
     ASSERT_EQ(launch.exitCode, 0) << launch.Text();
     EXPECT_TRUE(launch.Has("[player] app update needed")) << launch.Text();
     EXPECT_FALSE(launch.Has("[player] downloading")) << launch.Text();
-    // The store app, on the page of the app's package name.
+    // The tap lands at the button's centre on screen, so the window is shown and on top; the
+    // store app opens on the page of the app's package name.
     EXPECT_TRUE(
         launch.Has("[player] activity started: android.intent.action.VIEW "
                    "market://details?id=com.velkro.lostmere in com.android.vending"))
