@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "launch/launch_fixture.h"
@@ -106,15 +108,40 @@ class LaunchFaultsTest : public LaunchTest {
     }
 };
 
-TEST_F(LaunchFaultsTest, WithTheServerDownTheGameStartsOnItsLocalContent) {
-    int closedPort = 0;
-    {
-        test_support::LoopbackServer gone;
-        ASSERT_TRUE(gone.Start());
-        closedPort = gone.port();
+// How a content server can be away.
+enum class Away { ClosedPort, ServerError, Silent };
+
+void PrintTo(Away away, std::ostream* out) {
+    *out << (away == Away::ClosedPort    ? "a closed port"
+             : away == Away::ServerError ? "a server answering 503"
+                                         : "a server that never answers");
+}
+
+class ServerAway : public LaunchFaultsTest, public ::testing::WithParamInterface<Away> {
+  protected:
+    // The address of a server that is away as asked.
+    std::string AwayUrl(Away away) {
+        if (away == Away::ClosedPort) {
+            test_support::LoopbackServer gone;
+            EXPECT_TRUE(gone.Start());
+            return gone.Url("/");
+        }
+        server.server().Get(".*",
+                            [this, away](const httplib::Request&, httplib::Response& response) {
+                                while (away == Away::Silent && !server.releaseStalls) {
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                }
+                                response.status = 503;
+                            });
+        EXPECT_TRUE(server.Start());
+        return server.Url("/");
     }
-    const Launch launch =
-        FirstLaunchAgainst("http://127.0.0.1:" + std::to_string(closedPort) + "/");
+
+    test_support::LoopbackServer server;
+};
+
+TEST_P(ServerAway, TheGameStartsOnItsLocalContent) {
+    const Launch launch = FirstLaunchAgainst(AwayUrl(GetParam()));
     ASSERT_EQ(launch.exitCode, 0) << launch.Text();
     EXPECT_TRUE(launch.Has("没有加载到 远端版本文件")) << launch.Text();
     EXPECT_FALSE(launch.Has("[player] downloading")) << launch.Text();
@@ -125,6 +152,14 @@ TEST_F(LaunchFaultsTest, WithTheServerDownTheGameStartsOnItsLocalContent) {
         << launch.Text();
     ExpectConsistentContent("1.0.0");
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerAway,
+                         ::testing::Values(Away::ClosedPort, Away::ServerError, Away::Silent),
+                         [](const ::testing::TestParamInfo<Away>& info) {
+                             return std::string(info.param == Away::ClosedPort    ? "ClosedPort"
+                                                : info.param == Away::ServerError ? "ServerError"
+                                                                                  : "Silent");
+                         });
 
 struct ChangedServer {
     const char* switchesTo;
