@@ -21,6 +21,7 @@
 #include "platform/content/zip_archive.h"
 #include "platform/device.h"
 #include "platform/engine.h"
+#include "platform/java.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/scene/scene_manager.h"
@@ -279,6 +280,7 @@ class Run {
                     Carry(engine, action);
                 }
             }
+            LogStartedActivities();
             if (Reached(options_.until, frame, scene)) {
                 result_.exitCode = 0;
                 result_.reason =
@@ -356,6 +358,19 @@ class Run {
         }
     }
 
+    // What the app asked the device to open (the store page, a share sheet), as the bridge saw it.
+    void LogStartedActivities() {
+        const std::vector<engine::AndroidRuntime::Intent> started =
+            engine::AndroidRuntime::startedActivities();
+        for (std::size_t i = loggedActivities_; i < started.size(); ++i) {
+            const engine::AndroidRuntime::Intent& intent = started[i];
+            engine::Log::Info("[player] activity started: " + intent.action +
+                              (intent.data.empty() ? "" : " " + intent.data) +
+                              (intent.packageName.empty() ? "" : " in " + intent.packageName));
+        }
+        loggedActivities_ = started.size();
+    }
+
     void Fail(const std::string& why) {
         result_.exitCode = 1;
         result_.reason =
@@ -371,6 +386,7 @@ class Run {
     std::set<const ScriptedAction*> done_;
     // The frame in which each event's or scene's moment first occurred.
     std::map<const Moment*, std::uint64_t> occurredAt_;
+    std::size_t loggedActivities_ = 0;
 };
 
 }  // namespace
