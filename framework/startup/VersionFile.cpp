@@ -176,6 +176,9 @@ std::vector<std::string> VersionFile::FirstPackageNames(std::string_view text) {
 
 VersionDigests VersionDigests::Of(std::vector<DownloadDataEntity> entries) {
     VersionDigests digests;
+    if (entries.size() >= kEmpty) {
+        throw std::length_error("A version file of more than 2^32 lines");
+    }
     digests.entries_ = std::move(entries);
     // At most half full, so that probes stay short.
     std::size_t capacity = 2;
@@ -189,10 +192,10 @@ VersionDigests VersionDigests::Of(std::vector<DownloadDataEntity> entries) {
         const std::size_t at = digests.SlotOf(name, hash);
         Slot& slot = digests.slots_[at];
         if (slot.last == kEmpty) {
-            slot.hash = hash;
+            slot.hash = Tag(hash);
             digests.order_.push_back(at);
         }
-        slot.last = i;
+        slot.last = static_cast<std::uint32_t>(i);
     }
     return digests;
 }
@@ -201,7 +204,8 @@ std::size_t VersionDigests::SlotOf(std::string_view name, std::size_t hash) cons
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = slots_[i];
-        if (slot.last == kEmpty || (slot.hash == hash && entries_[slot.last].FullName == name)) {
+        if (slot.last == kEmpty ||
+            (slot.hash == Tag(hash) && entries_[slot.last].FullName == name)) {
             return i;
         }
     }

@@ -69,13 +69,19 @@ class VersionDigests {
     }
 
   private:
-    // An open-addressing table: a slot holds a name's hash and the position of its last entry.
+    // An open-addressing table: a slot holds part of a name's hash and the position of its last
+    // entry, in 8 bytes, so that a table of a big version file stays small in the caches. A
+    // version file holds far fewer than 2^32 lines (the largest one read is 64 MiB).
     struct Slot {
-        std::size_t hash = 0;
-        std::size_t last = kEmpty;
+        std::uint32_t hash = 0;
+        std::uint32_t last = kEmpty;
     };
-    static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+    static constexpr std::uint32_t kEmpty = static_cast<std::uint32_t>(-1);
 
+    // The hash's high half: its low bits already chose the slot.
+    static std::uint32_t Tag(std::size_t hash) {
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
+    }
     // The slot of name, or the empty slot where it would go.
     std::size_t SlotOf(std::string_view name, std::size_t hash) const;
 
