@@ -39,6 +39,9 @@ std::string_view ToString(DependencyStatus status);
 // A dependency check that completes later, on the service's thread.
 class DependencyCheck {
   public:
+    // A check nobody answers.
+    DependencyCheck();
+
     bool IsCompleted() const;
     // The status once completed; std::logic_error before.
     DependencyStatus Result() const;

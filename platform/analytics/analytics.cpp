@@ -76,6 +76,8 @@ std::string_view ToString(DependencyStatus status) {
     return "UnavailableOther";
 }
 
+DependencyCheck::DependencyCheck() : state_(std::make_shared<State>()) {}
+
 bool DependencyCheck::IsCompleted() const {
     std::lock_guard lock(state_->mutex);
     return state_->status.has_value();
@@ -91,7 +93,6 @@ DependencyStatus DependencyCheck::Result() const {
 
 DependencyCheck Analytics::CheckAndFixDependenciesAsync() {
     DependencyCheck check;
-    check.state_ = std::make_shared<DependencyCheck::State>();
     Service& s = service();
     {
         std::lock_guard lock(s.mutex);

@@ -34,6 +34,7 @@ void AnalyticsMgr::Init() {
                 self->SetUp(status);
             } catch (...) {
                 // A failure inside set-up leaves the manager not set up; Init may try again.
+                self->m_AnalyticsInitialized = false;
             }
         });
 }
