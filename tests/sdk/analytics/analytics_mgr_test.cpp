@@ -115,6 +115,17 @@ TEST_F(AnalyticsMgrTest, TheTokenIsRequestedOnceJustAfterThreeSecondsOfGameTime)
     engine_.SetTimeScale(1);
 }
 
+TEST_F(AnalyticsMgrTest, GameTimeBeforeSetUpDoesNotCountTowardsTheRequest) {
+    const auto manager = MakeManager();
+    Run(10, 10);
+    manager->Init();
+    Settle();
+    Run(6, 0.5);
+    EXPECT_EQ(AnalyticsTestControl::tokenRequests(), 0);
+    Run(1, 0.5);
+    EXPECT_EQ(AnalyticsTestControl::tokenRequests(), 1);
+}
+
 TEST_F(AnalyticsMgrTest, APausedGameHoldsTheTokenRequestUntilTimeRunsAgain) {
     const auto manager = SetUpManager();
     Run(2, 1);
