@@ -1,11 +1,17 @@
 #include "sdk/SDKMgr.h"
 
+#include <stdexcept>
+#include <utility>
+
 #include "platform/device.h"
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "platform/settings.h"
+#include "platform/social.h"
 #include "platform/template.h"
 #include "sdk/common/SDKEventDispatcher.h"
 #include "sdk/config/LoadSdkConfig.h"
+#include "sdk/config/LogTag.h"
 #include "sdk/config/PackageData.h"
 #include "sdk/config/SDKConfig.h"
 #include "sdk/tools/SdkTools.h"
@@ -83,6 +89,39 @@ void SDKMgr::LoadSdkConfig() {
 }
 
 void SDKMgr::OnAdShow(std::any /*p*/) {}
+
+void SDKMgr::InitSDK(bool /*isRemoveAds*/, std::vector<std::string> /*bannerArgs*/) {
+    const engine::Ref<SDKMgr> facade = Instance();
+    facade->StartSocialSdk();
+    Config::LogTag::Log("InitSDK");
+    facade->gameObject().SetName(kObjectName);
+    facade->StartAnalyticsMgr();
+}
+
+void SDKMgr::StartSocialSdk() {
+    engine::SocialSdk::Init([mainThread = engine::Engine::Current().mainThreadQueue()] {
+        mainThread->Post([] {
+            engine::Log::Info(engine::SocialSdk::IsInitialized() ? "sn inited" : "sn not inited");
+        });
+    });
+}
+
+void SDKMgr::StartAnalyticsMgr() {
+    if (!m_AnalyticsMgr) {
+        m_AnalyticsMgr = gameObject().GetOrAddComponent<AnalyticsMgr>();
+    }
+    m_AnalyticsMgr->Init();
+}
+
+std::optional<std::string> SDKMgr::GetRemoteConfigGetValue(
+    const std::string& key, std::optional<std::string> defaultValue) {
+    const engine::Ref<AnalyticsMgr> analytics = Instance()->m_AnalyticsMgr;
+    if (!analytics) {
+        throw std::logic_error(
+            "SDKMgr.GetRemoteConfigGetValue needs the analytics manager: call InitSDK first");
+    }
+    return analytics->RemoteConfigGetValue(key, std::move(defaultValue));
+}
 
 void SDKMgr::RateGame() {
     SdkTools::OpenChanel(SDKConfig::PackageName());

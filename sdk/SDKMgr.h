@@ -7,10 +7,13 @@
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/scene.h"
+#include "sdk/analytics/AnalyticsMgr.h"
 
 namespace SDK {
 
@@ -28,6 +31,14 @@ class SDKMgr : public engine::Behaviour {
 
     // The app's own store page.
     static void RateGame();
+    // Starts the SDK services on the facade's object: the social SDK, then analytics.
+    static void InitSDK(bool isRemoveAds, std::vector<std::string> bannerArgs);
+
+    // The analytics manager's answer: defaultValue, whatever key is. Before InitSDK a caller
+    // error (std::logic_error), as there is no manager to ask.
+    static std::optional<std::string> GetRemoteConfigGetValue(
+        const std::string& key, std::optional<std::string> defaultValue);
+
     // The store page of any package.
     static void OpenChanel(const std::string& packageName);
     // The share sheet with desc and a link to the app's store page.
@@ -55,6 +66,7 @@ class SDKMgr : public engine::Behaviour {
     std::int32_t m_RewardTimeOut = 5;   // seconds
     std::int32_t m_AdFirstLoadCD = 10;  // seconds
     std::int32_t m_AdLoadCD = 60;       // seconds; replaced from the settings file
+    engine::Ref<AnalyticsMgr> m_AnalyticsMgr;
     bool IsShowBanner = false;
     bool TestDevice = false;
     bool IsMultipleRewardAd = false;
@@ -68,6 +80,10 @@ class SDKMgr : public engine::Behaviour {
     static engine::Ref<SDKMgr> FindInstance();
     void LoadSdkConfig();
     void OnAdShow(std::any p);
+    // InitSDK's first step: the social SDK's start, its outcome logged on the main thread.
+    void StartSocialSdk();
+    // InitSDK's analytics step: the manager on this object, made if missing, and its Init.
+    void StartAnalyticsMgr();
 
     static inline engine::Ref<SDKMgr> s_SDKMgr;
     bool listening_ = false;
