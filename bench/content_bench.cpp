@@ -2,8 +2,12 @@
 //   1. loading a 16 MB bundle and taking all its assets, against reading the file raw;
 //   2. a 64 MB body through a web request from nginx on loopback, against the curl program
 //      fetching the same address, with the process's peak memory growth;
-//   3. 2,000 files of 16 KB fetched one after another with uncapped frames, against `curl -K`.
+//   3. 2,000 files of 16 KB fetched one after another with uncapped frames, against `curl -K`;
+//   4. one bare request for a 16 KB file, with uncapped frames and at 60 frames a second paced in
+//      real time, against the same transfer by libcurl's easy interface.
 // nginx is started here on a free loopback port with a configuration in a temporary folder.
+
+#include <curl/curl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +18,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "alternating_runs.h"
@@ -129,6 +134,79 @@ void Drive(engine::Engine& engine, const engine::WebRequest& request) {
     }
 }
 
+// The peer of one bare request: libcurl's easy interface, its handle kept between transfers so
+// that the connection is reused, as the subject's is.
+class EasyCurl {
+  public:
+    EasyCurl() : easy_(curl_easy_init()) {
+        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &EasyCurl::Take);
+        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body_);
+    }
+    ~EasyCurl() { curl_easy_cleanup(easy_); }
+    EasyCurl(const EasyCurl&) = delete;
+    EasyCurl& operator=(const EasyCurl&) = delete;
+
+    // The body's size; 0 when the transfer failed.
+    std::size_t Get(const std::string& address) {
+        body_.clear();
+        curl_easy_setopt(easy_, CURLOPT_URL, address.c_str());
+        return curl_easy_perform(easy_) == CURLE_OK ? body_.size() : 0;
+    }
+
+  private:
+    static std::size_t Take(char* data, std::size_t size, std::size_t count, void* user) {
+        static_cast<std::string*>(user)->append(data, size * count);
+        return size * count;
+    }
+    CURL* easy_;
+    std::string body_;
+};
+
+// One request for a 16 KB file, issued at the end of a frame as a routine would, until the frame
+// that sees it done has run: with uncapped frames, and at 60 frames a second paced in real time
+// (the bar: at most one frame beyond the peer's transfer time).
+void SmallFileAtFrames(BarVerdicts& verdicts, engine::Engine& engine,
+                       const test_support::NginxServer& nginx,
+                       const engine::RequestOptions& options) {
+    using Clock = std::chrono::steady_clock;
+    const std::string address = nginx.Url("/small/0.bin");
+    constexpr std::size_t kSize = 16u << 10;
+    bool failed = false;
+    auto ours = [&](double frameSeconds) {
+        const auto frame = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(frameSeconds));
+        auto frameStart = Clock::now();
+        engine.Step(frameSeconds);
+        const auto start = Clock::now();
+        auto request = engine::WebRequest::Get(address, options);
+        while (!request->isDone()) {
+            std::this_thread::sleep_until(frameStart + frame);
+            frameStart = Clock::now();
+            engine.Step(frameSeconds);
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        failed = failed || !request->succeeded() || request->bodySize() != kSize;
+        return seconds;
+    };
+    EasyCurl easy;
+    auto theirs = [&] { return Seconds([&] { failed = failed || easy.Get(address) != kSize; }); };
+    const auto [uncapped, peerUncapped] = CompareTimed(
+        201, [&] { return ours(0.0); }, theirs);
+    constexpr double kFrame = 1.0 / 60;
+    const auto [paced, peerPaced] = CompareTimed(
+        61, [&] { return ours(kFrame); }, theirs);
+    const char* bar = "one 16 KB request at 60 frames a second, beyond libcurl's easy transfer";
+    if (failed) {
+        verdicts.NotMeasured(bar, "a 16 KB request failed");
+        return;
+    }
+    Report("one 16 KB request with uncapped frames, against libcurl's easy interface", uncapped,
+           peerUncapped);
+    std::printf("%s: %.2f ms against %.2f ms, %.2f ms beyond (bar: at most one frame, %.2f ms)",
+                bar, paced * 1e3, peerPaced * 1e3, (paced - peerPaced) * 1e3, kFrame * 1e3);
+    verdicts.Print(paced - peerPaced <= kFrame);
+}
+
 void WebAgainstCurl(BarVerdicts& verdicts, const fs::path& folder) {
     const fs::path www = folder / "www";
     WriteFile(www / "big.bin", Pattern(64u << 20, 5));
@@ -191,6 +269,7 @@ void WebAgainstCurl(BarVerdicts& verdicts, const fs::path& folder) {
         [&] { (void)std::system(curlList.c_str()); });
     Report("2,000 files of 16 KB one after another, web requests against curl -K", sequential,
            batch);
+    SmallFileAtFrames(verdicts, engine, nginx, options);
 }
 
 }  // namespace
