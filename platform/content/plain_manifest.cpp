@@ -1,104 +1,125 @@
 #include "platform/content/plain_manifest.h"
 
-#include <nlohmann/json.hpp>
-
 namespace engine {
 
 namespace {
 
-using nlohmann::json;
-
-// Takes the events of the plain form and stops at the first that leaves it.
-class PlainManifestReader final : public nlohmann::json_sax<json> {
+// A scanner of the plain form over ASCII text whose strings hold no escapes: the common case, and
+// one where every string's bytes are its value. Anything else makes it give up.
+class PlainScanner {
   public:
-    std::vector<PlainManifestItem> items;
+    explicit PlainScanner(std::string_view text) : text_(text) {}
 
-    bool null() override { return false; }
-    bool boolean(bool) override { return false; }
-    bool number_integer(number_integer_t) override { return false; }
-    bool number_unsigned(number_unsigned_t) override { return false; }
-    bool number_float(number_float_t, const string_t&) override { return false; }
-    bool binary(binary_t&) override { return false; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    std::optional<std::vector<PlainManifestItem>> Read() {
+        std::vector<PlainManifestItem> items;
+        bool sawAssets = false;
+        if (!Take('{')) {
+            return std::nullopt;
+        }
+        if (!Take('}')) {
+            do {
+                std::string_view key;
+                if (!String(key) || key != "assets" || sawAssets || !Take(':') || !Items(items)) {
+                    return std::nullopt;
+                }
+                sawAssets = true;
+            } while (Take(','));
+            if (!Take('}')) {
+                return std::nullopt;
+            }
+        }
+        SkipBlanks();
+        if (at_ != text_.size() || !sawAssets) {
+            return std::nullopt;
+        }
+        return items;
+    }
+
+  private:
+    bool Items(std::vector<PlainManifestItem>& items) {
+        if (!Take('[')) {
+            return false;
+        }
+        if (Take(']')) {
+            return true;
+        }
+        do {
+            if (!Item(items.emplace_back())) {
+                return false;
+            }
+        } while (Take(','));
+        return Take(']');
+    }
+
+    bool Item(PlainManifestItem& item) {
+        if (!Take('{')) {
+            return false;
+        }
+        if (Take('}')) {
+            return true;
+        }
+        do {
+            std::string_view key;
+            std::string_view value;
+            if (!String(key) || !Take(':') || !String(value)) {
+                return false;
+            }
+            std::optional<std::string>* member = key == "name"    ? &item.name
+                                                 : key == "type"  ? &item.type
+                                                 : key == "entry" ? &item.entry
+                                                                  : nullptr;
+            if (member == nullptr) {
+                return false;
+            }
+            *member = std::string(value);
+        } while (Take(','));
+        return Take('}');
+    }
+
+    // A string of printable ASCII without escapes.
+    bool String(std::string_view& value) {
+        if (!Take('"')) {
+            return false;
+        }
+        const std::size_t start = at_;
+        for (; at_ < text_.size(); ++at_) {
+            const auto c = static_cast<unsigned char>(text_[at_]);
+            if (c == '"') {
+                value = text_.substr(start, at_ - start);
+                ++at_;
+                return true;
+            }
+            if (c == '\\' || c < 0x20 || c >= 0x80) {
+                return false;
+            }
+        }
         return false;
     }
 
-    bool string(string_t& value) override {
-        if (place_ != Place::InItem) {
-            return false;
-        }
-        std::optional<std::string>* member = key_ == "name"    ? &items.back().name
-                                             : key_ == "type"  ? &items.back().type
-                                             : key_ == "entry" ? &items.back().entry
-                                                               : nullptr;
-        if (member == nullptr) {
-            return false;
-        }
-        *member = std::move(value);
-        return true;
-    }
-
-    bool key(string_t& value) override {
-        if (place_ == Place::InManifest) {
-            if (value != "assets" || sawAssets_) {
-                return false;
-            }
-            sawAssets_ = true;
+    bool Take(char expected) {
+        SkipBlanks();
+        if (at_ < text_.size() && text_[at_] == expected) {
+            ++at_;
             return true;
         }
-        key_ = std::move(value);
-        return place_ == Place::InItem;
+        return false;
     }
 
-    bool start_object(std::size_t) override {
-        if (place_ == Place::Outside) {
-            place_ = Place::InManifest;
-        } else if (place_ == Place::InAssets) {
-            items.emplace_back();
-            place_ = Place::InItem;
-        } else {
-            return false;
+    void SkipBlanks() {
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n' ||
+                                      text_[at_] == '\r' || text_[at_] == '\t')) {
+            ++at_;
         }
-        return true;
     }
 
-    bool end_object() override {
-        place_ = place_ == Place::InItem ? Place::InAssets : Place::Done;
-        return true;
-    }
-
-    bool start_array(std::size_t) override {
-        if (place_ != Place::InManifest || !sawAssets_ || assetsRead_) {
-            return false;
-        }
-        place_ = Place::InAssets;
-        return true;
-    }
-
-    bool end_array() override {
-        place_ = Place::InManifest;
-        assetsRead_ = true;
-        return true;
-    }
-
-    bool complete() const { return place_ == Place::Done && assetsRead_; }
-
-  private:
-    enum class Place { Outside, InManifest, InAssets, InItem, Done };
-    Place place_ = Place::Outside;
-    bool sawAssets_ = false;
-    bool assetsRead_ = false;
-    std::string key_;
+    std::string_view text_;
+    std::size_t at_ = 0;
 };
 
 }  // namespace
 
 std::optional<std::vector<PlainManifestItem>> ReadPlainManifest(std::string_view bytes) {
-    PlainManifestReader reader;
-    if (!json::sax_parse(bytes, &reader) || !reader.complete()) {
-        return std::nullopt;
-    }
-    return std::move(reader.items);
+    return PlainScanner(bytes).Read();
 }
 
 }  // namespace engine

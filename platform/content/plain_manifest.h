@@ -1,7 +1,8 @@
 #pragma once
 // A bundle manifest read in one pass without building a document, for the common form: an object
-// whose one member "assets" lists objects with only string members. Building the document costs
-// more than reading a bundle's opaque entries; any other form is left to the full reader.
+// whose one member "assets" lists objects with only the string members name, type and entry, in
+// ASCII without escapes. Building the document costs more than reading a bundle's opaque entries;
+// any other form is left to the full reader.
 
 #include <optional>
 #include <string>
@@ -16,7 +17,7 @@ struct PlainManifestItem {
     std::optional<std::string> entry;
 };
 
-// The items, or nothing when bytes are not JSON of that form.
+// The items, or nothing when bytes are not of that form (or not JSON).
 std::optional<std::vector<PlainManifestItem>> ReadPlainManifest(std::string_view bytes);
 
 }  // namespace engine
