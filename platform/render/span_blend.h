@@ -1,0 +1,97 @@
+#pragma once
+// Straight-alpha colour over runs of RGBA pixels in 8-bit fixed point: an alpha from 0 to 256 and
+// out = (source * alpha + target * (256 - alpha) + 128) >> 8 for every channel, alpha included
+// (whose source is 255, so the target grows toward opaque). Every sum stays within 16 bits, so
+// the loops run on 16-bit lanes; an opaque colour is a plain row fill.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/math.h"
+#include "platform/render/rgba_image.h"
+
+namespace engine {
+
+// 0..1 to 0..256, rounded; NaN and anything not above 0 give 0, which draws nothing.
+inline std::uint16_t FixedAlpha(float alpha) {
+    if (!(alpha > 0.0f)) {
+        return 0;
+    }
+    return static_cast<std::uint16_t>(std::min(alpha, 1.0f) * 256.0f + 0.5f);
+}
+
+// A colour ready to blend: its channel bytes (the alpha byte 255) and its fixed-point alpha.
+struct SpanColor {
+    std::uint8_t rgba[4] = {0, 0, 0, 255};
+    std::uint16_t alpha = 0;
+
+    static SpanColor Of(const Color& color) {
+        return {{ChannelByte(color.r), ChannelByte(color.g), ChannelByte(color.b), 255},
+                FixedAlpha(color.a)};
+    }
+};
+
+// count pixels set to 4 bytes.
+inline void FillSpan(std::uint8_t* pixels, std::size_t count, const std::uint8_t rgba[4]) {
+    // Whole blocks of sixteen pixels, which the compiler stores as vectors.
+    constexpr std::size_t kBlock = 64;
+    std::uint8_t block[kBlock];
+    for (std::size_t j = 0; j < kBlock; ++j) {
+        block[j] = rgba[j % 4];
+    }
+    const std::size_t bytes = count * 4;
+    std::size_t i = 0;
+    for (; i + kBlock <= bytes; i += kBlock) {
+        std::memcpy(pixels + i, block, kBlock);
+    }
+    std::memcpy(pixels + i, block, bytes - i);
+}
+
+// color over count pixels.
+inline void BlendSpan(std::uint8_t* pixels, std::size_t count, const SpanColor& color) {
+    if (color.alpha == 0) {
+        return;
+    }
+    if (color.alpha >= 256) {
+        FillSpan(pixels, count, color.rgba);
+        return;
+    }
+    // Sixteen pixels of the source's share and the rounding half, so the block loop has no
+    // per-channel index arithmetic.
+    constexpr std::size_t kBlock = 64;
+    std::uint16_t add[kBlock];
+    for (std::size_t j = 0; j < kBlock; ++j) {
+        add[j] = static_cast<std::uint16_t>(color.rgba[j % 4] * color.alpha + 128);
+    }
+    const std::uint16_t keep = static_cast<std::uint16_t>(256 - color.alpha);
+    const std::size_t bytes = count * 4;
+    std::size_t i = 0;
+    for (; i + kBlock <= bytes; i += kBlock) {
+        std::uint8_t* block = pixels + i;
+        for (std::size_t j = 0; j < kBlock; ++j) {
+            const auto sum = static_cast<std::uint16_t>(block[j] * keep + add[j]);
+            block[j] = static_cast<std::uint8_t>(sum >> 8);
+        }
+    }
+    for (std::size_t j = 0; i < bytes; ++i, ++j) {
+        const auto sum = static_cast<std::uint16_t>(pixels[i] * keep + add[j]);
+        pixels[i] = static_cast<std::uint8_t>(sum >> 8);
+    }
+}
+
+// One pixel under a colour whose alpha is given apart (0 to 256), as a coverage mask gives it.
+inline void BlendPixel(std::uint8_t* pixel, const std::uint8_t rgba[4], std::uint16_t alpha) {
+    const auto keep = static_cast<std::uint16_t>(256 - alpha);
+    for (int c = 0; c < 4; ++c) {
+        const auto sum = static_cast<std::uint16_t>(rgba[c] * alpha + pixel[c] * keep + 128);
+        pixel[c] = static_cast<std::uint8_t>(sum >> 8);
+    }
+}
+
+inline void BlendPixel(std::uint8_t* pixel, const SpanColor& color) {
+    BlendPixel(pixel, color.rgba, color.alpha);
+}
+
+}  // namespace engine
