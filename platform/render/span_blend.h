@@ -49,37 +49,51 @@ inline void FillSpan(std::uint8_t* pixels, std::size_t count, const std::uint8_t
     std::memcpy(pixels + i, block, bytes - i);
 }
 
-// color over count pixels.
-inline void BlendSpan(std::uint8_t* pixels, std::size_t count, const SpanColor& color) {
-    if (color.alpha == 0) {
-        return;
-    }
-    if (color.alpha >= 256) {
-        FillSpan(pixels, count, color.rgba);
-        return;
-    }
-    // Sixteen pixels of the source's share and the rounding half, so the block loop has no
-    // per-channel index arithmetic.
-    constexpr std::size_t kBlock = 64;
-    std::uint16_t add[kBlock];
-    for (std::size_t j = 0; j < kBlock; ++j) {
-        add[j] = static_cast<std::uint16_t>(color.rgba[j % 4] * color.alpha + 128);
-    }
-    const std::uint16_t keep = static_cast<std::uint16_t>(256 - color.alpha);
-    const std::size_t bytes = count * 4;
-    std::size_t i = 0;
-    for (; i + kBlock <= bytes; i += kBlock) {
-        std::uint8_t* block = pixels + i;
+// A colour laid over many spans: its share of each channel, and the rounding half, for a block of
+// sixteen pixels, worked out once, so the block loop has no per-channel index arithmetic.
+class SpanBlender {
+  public:
+    explicit SpanBlender(const SpanColor& color = {}) : color_(color) {
         for (std::size_t j = 0; j < kBlock; ++j) {
-            const auto sum = static_cast<std::uint16_t>(block[j] * keep + add[j]);
-            block[j] = static_cast<std::uint8_t>(sum >> 8);
+            add_[j] = static_cast<std::uint16_t>(color.rgba[j % 4] * color.alpha + 128);
+        }
+        keep_ = static_cast<std::uint16_t>(256 - std::min<int>(color.alpha, 256));
+    }
+
+    // The colour over count pixels.
+    void Blend(std::uint8_t* pixels, std::size_t count) const {
+        if (color_.alpha == 0) {
+            return;
+        }
+        if (color_.alpha >= 256) {
+            FillSpan(pixels, count, color_.rgba);
+            return;
+        }
+        // Copies on the stack, which no store to the pixels can change, so the loop vectorises.
+        const std::uint16_t keep = keep_;
+        std::uint16_t add[kBlock];
+        std::memcpy(add, add_, sizeof add);
+        const std::size_t bytes = count * 4;
+        std::size_t i = 0;
+        for (; i + kBlock <= bytes; i += kBlock) {
+            std::uint8_t* block = pixels + i;
+            for (std::size_t j = 0; j < kBlock; ++j) {
+                const auto sum = static_cast<std::uint16_t>(block[j] * keep + add[j]);
+                block[j] = static_cast<std::uint8_t>(sum >> 8);
+            }
+        }
+        for (std::size_t j = 0; i < bytes; ++i, ++j) {
+            const auto sum = static_cast<std::uint16_t>(pixels[i] * keep + add[j]);
+            pixels[i] = static_cast<std::uint8_t>(sum >> 8);
         }
     }
-    for (std::size_t j = 0; i < bytes; ++i, ++j) {
-        const auto sum = static_cast<std::uint16_t>(pixels[i] * keep + add[j]);
-        pixels[i] = static_cast<std::uint8_t>(sum >> 8);
-    }
-}
+
+  private:
+    static constexpr std::size_t kBlock = 64;
+    SpanColor color_;
+    std::uint16_t keep_ = 256;
+    std::uint16_t add_[kBlock];
+};
 
 // One pixel under a colour whose alpha is given apart (0 to 256), as a coverage mask gives it.
 inline void BlendPixel(std::uint8_t* pixel, const std::uint8_t rgba[4], std::uint16_t alpha) {

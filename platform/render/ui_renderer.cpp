@@ -115,7 +115,7 @@ struct UiRenderer::Frame {
         Rect area;  // what is painted, local space
         PixelBox box;
         Color flatColor;  // of an image without a sprite
-        SpanColor flat;
+        SpanBlender flat;
         std::size_t quadBegin = 0, quadEnd = 0;
     };
     // A character's glyph image stretched over its quad.
@@ -191,7 +191,7 @@ struct UiRenderer::Frame {
         }
         element->image = flat ? nullptr : &image;
         element->flatColor = Tint({1, 1, 1, 1}, tint, item.alpha);
-        element->flat = SpanColor::Of(element->flatColor);
+        element->flat = SpanBlender(SpanColor::Of(element->flatColor));
     }
 
     void PlaceText(Text& text, const DrawItem& item, const Rect& clip, DrawRecord* record) {
@@ -268,8 +268,8 @@ struct UiRenderer::Frame {
             switch (element.kind) {
                 case Element::Kind::Flat:
                     for (int y = box.y0; y < box.y1; ++y) {
-                        BlendSpan(Row(y) + static_cast<std::size_t>(box.x0) * 4,
-                                  static_cast<std::size_t>(box.x1 - box.x0), element.flat);
+                        element.flat.Blend(Row(y) + static_cast<std::size_t>(box.x0) * 4,
+                                           static_cast<std::size_t>(box.x1 - box.x0));
                     }
                     break;
                 case Element::Kind::Shaded:
