@@ -69,27 +69,15 @@ class SpanBlender {
             FillSpan(pixels, count, color_.rgba);
             return;
         }
-        // Copies on the stack, which no store to the pixels can change, so the loop vectorises.
-        const std::uint16_t keep = keep_;
-        std::uint16_t add[kBlock];
-        std::memcpy(add, add_, sizeof add);
-        const std::size_t bytes = count * 4;
-        std::size_t i = 0;
-        for (; i + kBlock <= bytes; i += kBlock) {
-            std::uint8_t* block = pixels + i;
-            for (std::size_t j = 0; j < kBlock; ++j) {
-                const auto sum = static_cast<std::uint16_t>(block[j] * keep + add[j]);
-                block[j] = static_cast<std::uint8_t>(sum >> 8);
-            }
-        }
-        for (std::size_t j = 0; i < bytes; ++i, ++j) {
-            const auto sum = static_cast<std::uint16_t>(pixels[i] * keep + add[j]);
-            pixels[i] = static_cast<std::uint8_t>(sum >> 8);
-        }
+        BlendBytes(pixels, count * 4, add_, keep_);
     }
 
-  private:
     static constexpr std::size_t kBlock = 64;
+    // bytes of pixels, blocks of kBlock first, each byte b to (b * keep + add[its place]) >> 8.
+    static void BlendBytes(std::uint8_t* pixels, std::size_t bytes, const std::uint16_t* add,
+                           std::uint16_t keep);
+
+  private:
     SpanColor color_;
     std::uint16_t keep_ = 256;
     std::uint16_t add_[kBlock];
