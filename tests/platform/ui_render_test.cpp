@@ -221,6 +221,39 @@ TEST_F(UiRender, ATurnedElementIsRecordedByTheScreenRectangleAroundIt) {
     EXPECT_NEAR(rect.height, 2 * half, 0.01f);
 }
 
+TEST_F(UiRender, APictureDrawnIntoAgainIsRedrawnWholeAndFollowsTheScreenSize) {
+    // Translucent, and across the rows the renderer draws together, so a row drawn twice or
+    // missed shows.
+    Box("Glass", {10, 10, 300, 200})->SetColor({0.2f, 0.6f, 1, 0.5f});
+    auto label = Box<Text>("Label", {20, 20, 600, 120});
+    label->SetText("Rows of text");
+    label->SetFontSize(60);
+
+    UiRenderer renderer(engine);
+    const RgbaImage fresh = UiRenderer(engine).Render();
+    RgbaImage picture(640, 480, {0, 1, 0, 1});  // what an earlier frame left
+    renderer.RenderInto(picture);
+    EXPECT_EQ(picture.pixels, fresh.pixels);
+    renderer.RenderInto(picture);
+    EXPECT_EQ(picture.pixels, fresh.pixels);
+    // A column of the glass left of the label.
+    const std::uint8_t* glass = picture.Texel(15, 479 - 10);
+    for (int y = 10; y < 210; ++y) {
+        const std::uint8_t* pixel = picture.Texel(15, 479 - y);
+        EXPECT_TRUE(std::equal(pixel, pixel + 4, glass)) << "row " << y;
+    }
+
+    DrawRecord record;
+    record.elements.resize(5);
+    events.SetScreenSize(320, 240);
+    renderer.RenderInto(picture, &record);
+    EXPECT_EQ(picture.width, 320);
+    EXPECT_EQ(picture.height, 240);
+    EXPECT_EQ(picture.pixels, UiRenderer(engine).Render().pixels);
+    EXPECT_EQ(record.screenWidth, 320);
+    EXPECT_EQ(record.elements.size(), 2u);
+}
+
 TEST(Png, AFailedWriteLeavesNoFileAndABadFileIsRefused) {
     const auto folder = PictureFolder();
     const auto missing = folder / "no-such-folder" / "x.png";
