@@ -288,9 +288,9 @@ struct UiRenderer::Frame {
     // Row y (up from the bottom of the screen) of the picture.
     std::uint8_t* Row(int y) const { return picture->Texel(0, picture->height - 1 - y); }
 
-    // Shades every pixel of box whose centre falls inside the element's area.
+    // Shades every pixel of box whose centre falls inside area, in the element's local space.
     template <class Shade>
-    void Fill(const Element& element, const PixelBox& box, Shade&& shade) {
+    void Fill(const Element& element, const Rect& area, const PixelBox& box, Shade&& shade) {
         const Affine& inv = element.toLocal;
         for (int y = box.y0; y < box.y1; ++y) {
             const float cy = static_cast<float>(y) + 0.5f;
@@ -305,7 +305,7 @@ struct UiRenderer::Frame {
                     continue;
                 }
                 const Vector2 local = inv(Vector2(cx, cy));
-                if (element.area.Contains(local)) {
+                if (area.Contains(local)) {
                     BlendPixel(row + static_cast<std::size_t>(x) * 4, SpanColor::Of(shade(local)));
                 }
             }
@@ -314,7 +314,7 @@ struct UiRenderer::Frame {
 
     void DrawShaded(const Element& element, const PixelBox& box) {
         if (element.image == nullptr) {
-            Fill(element, box, [&](const Vector2&) { return element.flatColor; });
+            Fill(element, element.area, box, [&](const Vector2&) { return element.flatColor; });
             return;
         }
         const Image& image = *element.image;
@@ -325,7 +325,7 @@ struct UiRenderer::Frame {
         const SpriteAtlas& atlas = sprite.atlas();
         const std::vector<std::uint8_t>& pixels = atlas.pixels();
         const float itemAlpha = element.itemAlpha;
-        Fill(element, box, [&](const Vector2& local) {
+        Fill(element, element.area, box, [&](const Vector2& local) {
             const float u = (local.x - full.x) / full.width;
             const float v = (full.max().y - local.y) / full.height;  // from the top, as rows go
             const int sx =
@@ -356,7 +356,7 @@ struct UiRenderer::Frame {
         const Affine& inv = element.toLocal;
         if (!element.axisAligned) {
             const float toGlyphX = static_cast<float>(glyph.width) / quad.rect.width;
-            Fill(element, box, [&](const Vector2& local) {
+            Fill(element, quad.rect, box, [&](const Vector2& local) {
                 const int gx = std::clamp(static_cast<int>((local.x - quad.rect.x) * toGlyphX), 0,
                                           glyph.width - 1);
                 const int gy =

@@ -254,6 +254,33 @@ TEST_F(UiRender, APictureDrawnIntoAgainIsRedrawnWholeAndFollowsTheScreenSize) {
     EXPECT_EQ(record.elements.size(), 2u);
 }
 
+TEST_F(UiRender, ATurnedLabelDrawsEveryCharacter) {
+    auto label = Box<Text>("Label", {120, 190, 400, 100});
+    label->SetText("Every character shows");
+    label->SetFontSize(36);
+    label->SetColor({1, 1, 1, 1});
+    label->rectTransform().SetPivot({0.5f, 0.5f});
+    label->rectTransform().SetAnchoredPosition({320, 240});
+    auto ink = [&] {
+        const RgbaImage picture = UiRenderer(engine).Render();
+        int pixels = 0;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                pixels += picture.At(x, y).r > 0.5f ? 1 : 0;
+            }
+        }
+        return pixels;
+    };
+    const int upright = ink();
+    ASSERT_GT(upright, 1000);
+    for (float degrees : {30.0f, 90.0f, 180.0f}) {
+        label->rectTransform().SetLocalEulerAngles({0, 0, degrees});
+        const int turned = ink();
+        EXPECT_GT(turned, upright * 4 / 5) << degrees << " degrees";
+        EXPECT_LT(turned, upright * 5 / 4) << degrees << " degrees";
+    }
+}
+
 TEST(Png, AFailedWriteLeavesNoFileAndABadFileIsRefused) {
     const auto folder = PictureFolder();
     const auto missing = folder / "no-such-folder" / "x.png";
