@@ -33,20 +33,34 @@ struct SpanColor {
     }
 };
 
-// count pixels set to 4 bytes.
-inline void FillSpan(std::uint8_t* pixels, std::size_t count, const std::uint8_t rgba[4]) {
-    // Whole blocks of sixteen pixels, which the compiler stores as vectors.
-    constexpr std::size_t kBlock = 64;
-    std::uint8_t block[kBlock];
-    for (std::size_t j = 0; j < kBlock; ++j) {
-        block[j] = rgba[j % 4];
+// Sixteen pixels of one colour, made once for many fills.
+struct PixelBlock {
+    static constexpr std::size_t kBytes = 64;
+    std::uint8_t bytes[kBytes];
+
+    explicit PixelBlock(const std::uint8_t rgba[4]) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, rgba, 4);
+        const std::uint64_t two = pixel * 0x0000000100000001ull;
+        for (std::size_t i = 0; i < kBytes; i += 8) {
+            std::memcpy(bytes + i, &two, 8);
+        }
     }
+};
+
+// count pixels set to the block's colour: whole blocks, which the compiler stores as vectors,
+// then the rest.
+inline void FillSpan(std::uint8_t* pixels, std::size_t count, const PixelBlock& block) {
     const std::size_t bytes = count * 4;
     std::size_t i = 0;
-    for (; i + kBlock <= bytes; i += kBlock) {
-        std::memcpy(pixels + i, block, kBlock);
+    for (; i + PixelBlock::kBytes <= bytes; i += PixelBlock::kBytes) {
+        std::memcpy(pixels + i, block.bytes, PixelBlock::kBytes);
     }
-    std::memcpy(pixels + i, block, bytes - i);
+    std::memcpy(pixels + i, block.bytes, bytes - i);
+}
+
+inline void FillSpan(std::uint8_t* pixels, std::size_t count, const std::uint8_t rgba[4]) {
+    FillSpan(pixels, count, PixelBlock(rgba));
 }
 
 // A colour laid over many spans: its share of each channel, and the rounding half, for a block of

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "platform/render.h"
 #include "platform/render/span_blend.h"
@@ -96,6 +98,14 @@ Color Tint(Color c, const Color& by, float alpha) {
     return {c.r * by.r, c.g * by.g, c.b * by.b, c.a * by.a * alpha};
 }
 
+// Pixels [lo, hi) of a row; none when lo >= hi.
+struct Extent {
+    int lo = 0, hi = 0;
+    bool empty() const { return lo >= hi; }
+};
+
+constexpr std::uint8_t kNoColor[4] = {0, 0, 0, 0};
+
 // Rows of the screen drawn together, so that each stays in the caches while every element on
 // it is blended.
 constexpr int kBandRows = 32;
@@ -116,6 +126,7 @@ struct UiRenderer::Frame {
         PixelBox box;
         Color flatColor;  // of an image without a sprite
         SpanBlender flat;
+        PixelBlock flatOnBackground{kNoColor};
         std::size_t quadBegin = 0, quadEnd = 0;
     };
     // A character's glyph image stretched over its quad.
@@ -135,12 +146,35 @@ struct UiRenderer::Frame {
     // Fixed-point alpha by coverage under the colour alpha and group alpha tableFor.
     std::uint16_t alphaOfCoverage[256] = {};
     std::pair<float, float> tableFor{-1.0f, -1.0f};
+    PixelBlock background{kNoColor};
+    // What the band's rows hold drawn so far; the rest of each is background still to be set.
+    std::array<Extent, kBandRows> drawn;
+    int bandLo = 0;
 
     void Clear(RgbaImage& target) {
         picture = &target;
         elements.clear();
         quads.clear();
         columns.clear();
+    }
+
+    // Draws band after band of the picture over the background.
+    void Draw(const Color& backdrop) {
+        std::uint8_t rgba[4];
+        StoreTexel(rgba, backdrop);
+        background = PixelBlock(rgba);
+        for (Element& element : elements) {
+            std::uint8_t over[4];
+            std::memcpy(over, rgba, 4);
+            element.flat.Blend(over, 1);
+            element.flatOnBackground = PixelBlock(over);
+        }
+        const int height = picture->height;
+        for (int top = 0; top < height; top += kBandRows) {
+            const int bottom = std::min(top + kBandRows, height);
+            Prefetch(bottom, std::min(bottom + kBandRows, height));
+            DrawRows(height - bottom, height - top);
+        }
     }
 
     PixelBox Bounds(const Affine& toScreen, const Rect& area, const Rect& clip) const {
@@ -258,8 +292,11 @@ struct UiRenderer::Frame {
         }
     }
 
-    // The rows [lo, hi) (y up) of every element, in order.
+  private:
+    // The rows [lo, hi) (y up) of every element, in order, then the background where none drew.
     void DrawRows(int lo, int hi) {
+        bandLo = lo;
+        std::fill(drawn.begin(), drawn.begin() + (hi - lo), Extent{});
         for (const Element& element : elements) {
             const PixelBox box = element.box.Rows(lo, hi);
             if (box.empty()) {
@@ -268,11 +305,16 @@ struct UiRenderer::Frame {
             switch (element.kind) {
                 case Element::Kind::Flat:
                     for (int y = box.y0; y < box.y1; ++y) {
-                        element.flat.Blend(Row(y) + static_cast<std::size_t>(box.x0) * 4,
-                                           static_cast<std::size_t>(box.x1 - box.x0));
+                        // Over the bare background the result is one colour.
+                        const Extent over = Reach(y, box.x0, box.x1, element.flatOnBackground);
+                        element.flat.Blend(Row(y) + static_cast<std::size_t>(over.lo) * 4,
+                                           static_cast<std::size_t>(over.hi - over.lo));
                     }
                     break;
                 case Element::Kind::Shaded:
+                    for (int y = box.y0; y < box.y1; ++y) {
+                        Reach(y, box.x0, box.x1, background);
+                    }
                     DrawShaded(element, box);
                     break;
                 case Element::Kind::Text:
@@ -282,9 +324,55 @@ struct UiRenderer::Frame {
                     break;
             }
         }
+        for (int y = lo; y < hi; ++y) {
+            Reach(y, 0, picture->width, background);
+        }
     }
 
-  private:
+    // Makes pixels [x0, x1) of row y part of what is drawn: those that were not yet are set to
+    // fresh, the gap between them and what is drawn to the background. Returns the pixels of
+    // [x0, x1) that were drawn already.
+    Extent Reach(int y, int x0, int x1, const PixelBlock& fresh) {
+        Extent& done = drawn[static_cast<std::size_t>(y - bandLo)];
+        std::uint8_t* row = Row(y);
+        auto set = [row](int from, int to, const PixelBlock& block) {
+            if (from < to) {
+                FillSpan(row + static_cast<std::size_t>(from) * 4,
+                         static_cast<std::size_t>(to - from), block);
+            }
+        };
+        if (x0 >= x1) {
+            return {};
+        }
+        if (done.empty()) {
+            set(x0, x1, fresh);
+            done = {x0, x1};
+            return {};
+        }
+        set(x0, std::min(x1, done.lo), fresh);
+        set(x1, done.lo, background);
+        set(std::max(x0, done.hi), x1, fresh);
+        set(done.hi, x0, background);
+        const Extent over{std::max(x0, done.lo), std::min(x1, done.hi)};
+        done = {std::min(done.lo, x0), std::max(done.hi, x1)};
+        return over.empty() ? Extent{} : over;
+    }
+
+    // Asks for picture rows [top, bottom) (from the top) to be brought into the caches for
+    // writing while the band above them is drawn: elements write a band's rows piece by piece,
+    // too scattered for the processor to see the stream by itself.
+    void Prefetch(int top, int bottom) const {
+        if (top >= bottom) {
+            return;
+        }
+        const std::uint8_t* begin = picture->Texel(0, top);
+        const std::size_t bytes =
+            static_cast<std::size_t>(bottom - top) * static_cast<std::size_t>(picture->width) * 4;
+        for (std::size_t i = 0; i < bytes; i += 64) {
+            __builtin_prefetch(begin + i, 1);
+        }
+    }
+
     // Row y (up from the bottom of the screen) of the picture.
     std::uint8_t* Row(int y) const { return picture->Texel(0, picture->height - 1 - y); }
 
@@ -355,6 +443,9 @@ struct UiRenderer::Frame {
         const float top = quad.rect.max().y;
         const Affine& inv = element.toLocal;
         if (!element.axisAligned) {
+            for (int y = box.y0; y < box.y1; ++y) {
+                Reach(y, box.x0, box.x1, background);
+            }
             const float toGlyphX = static_cast<float>(glyph.width) / quad.rect.width;
             Fill(element, quad.rect, box, [&](const Vector2& local) {
                 const int gx = std::clamp(static_cast<int>((local.x - quad.rect.x) * toGlyphX), 0,
@@ -378,6 +469,7 @@ struct UiRenderer::Frame {
                 std::clamp(static_cast<int>((top - local) * toGlyphY), 0, glyph.height - 1);
             const std::uint8_t* coverage = &glyph.coverage[static_cast<std::size_t>(gy) *
                                                            static_cast<std::size_t>(glyph.width)];
+            Reach(y, box.x0, box.x1, background);
             std::uint8_t* pixel = Row(y) + static_cast<std::size_t>(box.x0) * 4;
             for (int i = 0; i < width; ++i, pixel += 4) {
                 BlendPixel(pixel, color.rgba, alphaOf[coverage[columnsOf[i]]]);
@@ -445,15 +537,7 @@ void UiRenderer::RenderInto(RgbaImage& picture, DrawRecord* record) {
             frame.PlaceText(*text, item, clip, record);
         }
     }
-    std::uint8_t background[4];
-    StoreTexel(background, background_);
-    for (int top = 0; top < height; top += kBandRows) {
-        const int bottom = std::min(top + kBandRows, height);
-        FillSpan(picture.Texel(0, top),
-                 static_cast<std::size_t>(bottom - top) * static_cast<std::size_t>(width),
-                 background);
-        frame.DrawRows(height - bottom, height - top);
-    }
+    frame.Draw(background_);
 }
 
 ScreenRecorder::ScreenRecorder(Engine& engine)
