@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/math.h"
 #include "platform/render/rgba_image.h"
 
@@ -56,7 +60,9 @@ inline void FillSpan(std::uint8_t* pixels, std::size_t count, const PixelBlock& 
     for (; i + PixelBlock::kBytes <= bytes; i += PixelBlock::kBytes) {
         std::memcpy(pixels + i, block.bytes, PixelBlock::kBytes);
     }
-    std::memcpy(pixels + i, block.bytes, bytes - i);
+    for (; i < bytes; i += 4) {
+        std::memcpy(pixels + i, block.bytes, 4);
+    }
 }
 
 inline void FillSpan(std::uint8_t* pixels, std::size_t count, const std::uint8_t rgba[4]) {
@@ -108,6 +114,38 @@ inline void BlendPixel(std::uint8_t* pixel, const std::uint8_t rgba[4], std::uin
 
 inline void BlendPixel(std::uint8_t* pixel, const SpanColor& color) {
     BlendPixel(pixel, color.rgba, color.alpha);
+}
+
+// count pixels under one colour, each with its own alpha (0 to 256), as BlendPixel does them.
+inline void BlendPixels(std::uint8_t* pixels, const std::uint16_t* alphas, std::size_t count,
+                        const std::uint8_t rgba[4]) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Two pixels at a time on 16-bit lanes.
+    const __m128i zero = _mm_setzero_si128();
+    std::uint32_t color;
+    std::memcpy(&color, rgba, 4);
+    const __m128i source = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(color)), zero);
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i whole = _mm_set1_epi16(256);
+    for (; i + 2 <= count; i += 2) {
+        const __m128i pair = _mm_cvtsi32_si128(static_cast<int>(alphas[i] | (alphas[i + 1] << 16)));
+        const __m128i alpha =
+            _mm_unpacklo_epi64(_mm_shufflelo_epi16(pair, 0x00), _mm_shufflelo_epi16(pair, 0x55));
+        std::uint8_t* at = pixels + i * 4;
+        const __m128i target =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), zero);
+        const __m128i sum =
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(source, alpha),
+                                        _mm_mullo_epi16(target, _mm_sub_epi16(whole, alpha))),
+                          half);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at),
+                         _mm_packus_epi16(_mm_srli_epi16(sum, 8), zero));
+    }
+#endif
+    for (; i < count; ++i) {
+        BlendPixel(pixels + i * 4, rgba, alphas[i]);
+    }
 }
 
 }  // namespace engine

@@ -135,6 +135,7 @@ struct UiRenderer::Frame {
         Rect rect;
         PixelBox box;
         Color color;
+        SpanColor bytes;      // the colour's channel bytes
         float itemAlpha = 1;  // the group alphas above
         std::size_t columns;  // where the glyph column of each pixel column starts in columns
     };
@@ -266,6 +267,7 @@ struct UiRenderer::Frame {
             placed.rect = quad.rect;
             placed.box = Bounds(toScreen, quad.rect, clip);
             placed.color = quad.color;
+            placed.bytes = SpanColor::Of(quad.color);
             placed.itemAlpha = item.alpha;
             placed.columns = columns.size();
             element->box = element->box.Union(placed.box);
@@ -459,7 +461,7 @@ struct UiRenderer::Frame {
             return;
         }
         const std::uint16_t* alphaOf = AlphaTable(quad);
-        const SpanColor color = SpanColor::Of(quad.color);
+        const std::uint8_t* rgba = quad.bytes.rgba;
         const int* columnsOf =
             &columns[quad.columns + static_cast<std::size_t>(box.x0 - quad.box.x0)];
         const int width = box.x1 - box.x0;
@@ -471,8 +473,16 @@ struct UiRenderer::Frame {
                                                            static_cast<std::size_t>(glyph.width)];
             Reach(y, box.x0, box.x1, background);
             std::uint8_t* pixel = Row(y) + static_cast<std::size_t>(box.x0) * 4;
-            for (int i = 0; i < width; ++i, pixel += 4) {
-                BlendPixel(pixel, color.rgba, alphaOf[coverage[columnsOf[i]]]);
+            // A piece of the row at a time: its alphas gathered, then blended.
+            constexpr int kPiece = 64;
+            std::uint16_t alphas[kPiece];
+            for (int from = 0; from < width; from += kPiece) {
+                const int count = std::min(kPiece, width - from);
+                for (int i = 0; i < count; ++i) {
+                    alphas[i] = alphaOf[coverage[columnsOf[from + i]]];
+                }
+                BlendPixels(pixel + static_cast<std::size_t>(from) * 4, alphas,
+                            static_cast<std::size_t>(count), rgba);
             }
         }
     }

@@ -82,23 +82,29 @@ TEST(SpanBlend, ASpanMatchesTheFloatBlendWithinOnePerChannel) {
     }
 }
 
-// A glyph's pixels: the colour's alpha times the coverage, one pixel at a time.
-TEST(SpanBlend, APixelUnderCoverageMatchesTheFloatBlendWithinOnePerChannel) {
+// A glyph's row: the colour's alpha times each pixel's own coverage, every coverage value in one
+// row, of an even and an odd length.
+TEST(SpanBlend, PixelsUnderCoverageMatchTheFloatBlendWithinOnePerChannel) {
     for (const Color& base : kColors) {
         for (float alpha : kAlphas) {
             const Color color{base.r, base.g, base.b, alpha};
             const SpanColor span = SpanColor::Of(color);
-            for (int coverage = 0; coverage < 256; ++coverage) {
-                Color covered = color;
-                covered.a *= static_cast<float>(coverage) / 255.0f;
-                std::vector<std::uint8_t> expected = Backdrop(16, coverage);
-                std::vector<std::uint8_t> actual = expected;
-                for (std::size_t i = 0; i < 16; ++i) {
-                    FloatBlend(&expected[i * 4], covered);
-                    BlendPixel(&actual[i * 4], span.rgba, FixedAlpha(covered.a));
+            for (std::size_t count : {256u, 255u, 1u}) {
+                for (int seed = 0; seed < 4; ++seed) {
+                    std::vector<std::uint8_t> expected = Backdrop(count, seed);
+                    std::vector<std::uint8_t> actual = expected;
+                    std::vector<std::uint16_t> alphas(count);
+                    for (std::size_t i = 0; i < count; ++i) {
+                        Color covered = color;
+                        covered.a *=
+                            static_cast<float>((i + static_cast<std::size_t>(seed)) % 256) / 255.0f;
+                        FloatBlend(&expected[i * 4], covered);
+                        alphas[i] = FixedAlpha(covered.a);
+                    }
+                    BlendPixels(actual.data(), alphas.data(), count, span.rgba);
+                    EXPECT_LE(MaxDifference(expected, actual), 1)
+                        << "alpha " << alpha << ", " << count << " pixels";
                 }
-                EXPECT_LE(MaxDifference(expected, actual), 1)
-                    << "alpha " << alpha << ", coverage " << coverage;
             }
         }
     }
