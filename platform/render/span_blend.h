@@ -55,13 +55,19 @@ struct PixelBlock {
 // count pixels set to the block's colour: whole blocks, which the compiler stores as vectors,
 // then the rest.
 inline void FillSpan(std::uint8_t* pixels, std::size_t count, const PixelBlock& block) {
+    // A copy on the stack stays in registers: no store to the pixels can change it.
+    std::uint8_t colour[PixelBlock::kBytes];
+    std::memcpy(colour, block.bytes, sizeof colour);
     const std::size_t bytes = count * 4;
     std::size_t i = 0;
     for (; i + PixelBlock::kBytes <= bytes; i += PixelBlock::kBytes) {
-        std::memcpy(pixels + i, block.bytes, PixelBlock::kBytes);
+        std::memcpy(pixels + i, colour, PixelBlock::kBytes);
+    }
+    for (; i + 16 <= bytes; i += 16) {
+        std::memcpy(pixels + i, colour, 16);
     }
     for (; i < bytes; i += 4) {
-        std::memcpy(pixels + i, block.bytes, 4);
+        std::memcpy(pixels + i, colour, 4);
     }
 }
 

@@ -336,6 +336,13 @@ struct UiRenderer::Frame {
     // [x0, x1) that were drawn already.
     Extent Reach(int y, int x0, int x1, const PixelBlock& fresh) {
         Extent& done = drawn[static_cast<std::size_t>(y - bandLo)];
+        if (x0 < x1 && done.lo <= x0 && x1 <= done.hi) {
+            return {x0, x1};  // the usual case of what is drawn over others
+        }
+        return Widen(done, y, x0, x1, fresh);
+    }
+
+    Extent Widen(Extent& done, int y, int x0, int x1, const PixelBlock& fresh) {
         std::uint8_t* row = Row(y);
         auto set = [row](int from, int to, const PixelBlock& block) {
             if (from < to) {
