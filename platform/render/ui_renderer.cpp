@@ -488,8 +488,17 @@ struct UiRenderer::Frame {
                 for (int i = 0; i < count; ++i) {
                     alphas[i] = alphaOf[coverage[columnsOf[from + i]]];
                 }
-                BlendPixels(pixel + static_cast<std::size_t>(from) * 4, alphas,
-                            static_cast<std::size_t>(count), rgba);
+                // A glyph's rows mostly begin and end blank, which draws nothing.
+                int first = 0;
+                int last = count;
+                while (first < last && alphas[first] == 0) {
+                    ++first;
+                }
+                while (last > first && alphas[last - 1] == 0) {
+                    --last;
+                }
+                BlendPixels(pixel + static_cast<std::size_t>(from + first) * 4, alphas + first,
+                            static_cast<std::size_t>(last - first), rgba);
             }
         }
     }
