@@ -108,7 +108,7 @@ constexpr std::uint8_t kNoColor[4] = {0, 0, 0, 0};
 
 // Rows of the screen drawn together, so that each stays in the caches while every element on
 // it is blended.
-constexpr int kBandRows = 32;
+constexpr int kBandRows = 64;
 
 }  // namespace
 
