@@ -10,7 +10,6 @@
 #include <pango/pangofc-fontmap.h>
 #include <sched.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -118,15 +117,11 @@ std::string SansFontFile() {
     return {};
 }
 
-template <class T, void (*Free)(T*)>
-struct Freer {
-    void operator()(T* p) const { Free(p); }
+struct GObjectUnref {
+    void operator()(void* object) const { g_object_unref(object); }
 };
-void UnrefObject(void* object) {
-    g_object_unref(object);
-}
 template <class T>
-using GObjectPtr = std::unique_ptr<T, Freer<void, UnrefObject>>;
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 // The same screen drawn by cairo and pango as their users draw one: an image surface kept from
 // frame to frame, one pango layout a label, the font file added to fontconfig as an app font.
@@ -235,8 +230,8 @@ void Report(BarVerdicts& verdicts, const char* what, double subject, double peer
 constexpr int kFramesPerRun = 5;
 constexpr int kRuns = 41;
 
-// The screen drawn kFramesPerRun times a run by each side, alternated; setText, when given, puts
-// new text into every label of both before each frame.
+// The screen drawn kFramesPerRun times a run by each side, alternated; with newText, every label
+// of both gets new text before each frame.
 void AgainstCairo(BarVerdicts& verdicts, const char* what, bool newText) {
     Screen screen;
     engine::UiRenderer renderer(screen.engine);

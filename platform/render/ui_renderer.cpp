@@ -135,9 +135,9 @@ struct UiRenderer::Frame {
         Rect rect;
         PixelBox box;
         Color color;
-        SpanColor bytes;      // the colour's channel bytes
-        float itemAlpha = 1;  // the group alphas above
-        std::size_t columns;  // where the glyph column of each pixel column starts in columns
+        SpanColor bytes;          // the colour's channel bytes
+        float itemAlpha = 1;      // the group alphas above
+        std::size_t columns = 0;  // where the glyph column of each pixel column starts in columns
     };
 
     RgbaImage* picture = nullptr;
