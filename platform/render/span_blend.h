@@ -88,7 +88,7 @@ class SpanBlender {
 
     // The colour over count pixels.
     void Blend(std::uint8_t* pixels, std::size_t count) const {
-        if (color_.alpha == 0) {
+        if (color_.alpha == 0 || count == 0) {
             return;
         }
         if (color_.alpha >= 256) {

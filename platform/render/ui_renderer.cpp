@@ -137,6 +137,7 @@ struct UiRenderer::Frame {
         Color color;
         SpanColor bytes;          // the colour's channel bytes
         float itemAlpha = 1;      // the group alphas above
+        int straightFrom = -1;    // the glyph column of the first pixel column, when they run on
         std::size_t columns = 0;  // where the glyph column of each pixel column starts in columns
     };
 
@@ -281,6 +282,14 @@ struct UiRenderer::Frame {
                     columns.push_back(std::clamp(static_cast<int>((local - quad.rect.x) * toGlyphX),
                                                  0, glyph.width - 1));
                 }
+                // A glyph drawn 1 to 1, as characters are, reads its rows straight.
+                const int first = columns[placed.columns];
+                bool straight = true;
+                for (std::size_t k = placed.columns; k < columns.size(); ++k) {
+                    straight =
+                        straight && columns[k] == first + static_cast<int>(k - placed.columns);
+                }
+                placed.straightFrom = straight ? first : -1;
             }
         };
         for (const CharQuad& quad : layout.quads) {
@@ -485,8 +494,16 @@ struct UiRenderer::Frame {
             std::uint16_t alphas[kPiece];
             for (int from = 0; from < width; from += kPiece) {
                 const int count = std::min(kPiece, width - from);
-                for (int i = 0; i < count; ++i) {
-                    alphas[i] = alphaOf[coverage[columnsOf[from + i]]];
+                if (quad.straightFrom >= 0) {
+                    const std::uint8_t* run =
+                        coverage + quad.straightFrom + (box.x0 - quad.box.x0) + from;
+                    for (int i = 0; i < count; ++i) {
+                        alphas[i] = alphaOf[run[i]];
+                    }
+                } else {
+                    for (int i = 0; i < count; ++i) {
+                        alphas[i] = alphaOf[coverage[columnsOf[from + i]]];
+                    }
                 }
                 // A glyph's rows mostly begin and end blank, which draws nothing.
                 int first = 0;
