@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/render.h"
+#include "platform/render/glyph_alphas.h"
 #include "platform/render/span_blend.h"
 #include "platform/ui.h"
 
@@ -135,8 +136,9 @@ struct UiRenderer::Frame {
         Rect rect;
         PixelBox box;
         Color color;
-        SpanColor bytes;          // the colour's channel bytes
-        float itemAlpha = 1;      // the group alphas above
+        SpanColor bytes;                             // the colour's channel bytes
+        float itemAlpha = 1;                         // the group alphas above
+        const GlyphAlphas::Image* alphas = nullptr;  // the glyph's, when drawn straight
         int straightFrom = -1;    // the glyph column of the first pixel column, when they run on
         std::size_t columns = 0;  // where the glyph column of each pixel column starts in columns
     };
@@ -145,6 +147,7 @@ struct UiRenderer::Frame {
     std::vector<Element> elements;
     std::vector<Quad> quads;
     std::vector<int> columns;
+    GlyphAlphas glyphAlphas;
     // Fixed-point alpha by coverage under the colour alpha and group alpha tableFor.
     std::uint16_t alphaOfCoverage[256] = {};
     std::pair<float, float> tableFor{-1.0f, -1.0f};
@@ -154,6 +157,7 @@ struct UiRenderer::Frame {
     int bandLo = 0;
 
     void Clear(RgbaImage& target) {
+        glyphAlphas.Trim();
         picture = &target;
         elements.clear();
         quads.clear();
@@ -290,6 +294,9 @@ struct UiRenderer::Frame {
                         straight && columns[k] == first + static_cast<int>(k - placed.columns);
                 }
                 placed.straightFrom = straight ? first : -1;
+                if (straight && glyph.width <= 0xFFFF) {
+                    placed.alphas = &glyphAlphas.Get(glyph, quad.color.a, item.alpha);
+                }
             }
         };
         for (const CharQuad& quad : layout.quads) {
@@ -489,6 +496,21 @@ struct UiRenderer::Frame {
                                                            static_cast<std::size_t>(glyph.width)];
             Reach(y, box.x0, box.x1, background);
             std::uint8_t* pixel = Row(y) + static_cast<std::size_t>(box.x0) * 4;
+            if (quad.alphas != nullptr) {
+                // The glyph's own columns from box.x0 on, less the row's blank ends.
+                const GlyphAlphas::Image& image = *quad.alphas;
+                const int offset = quad.straightFrom + (box.x0 - quad.box.x0);
+                const auto row = static_cast<std::size_t>(gy);
+                const int first = std::max<int>(image.first[row], offset);
+                const int last = std::min<int>(image.last[row], offset + width);
+                if (first < last) {
+                    BlendPixels(pixel + static_cast<std::size_t>(first - offset) * 4,
+                                &image.alphas[row * static_cast<std::size_t>(image.width) +
+                                              static_cast<std::size_t>(first)],
+                                static_cast<std::size_t>(last - first), rgba);
+                }
+                continue;
+            }
             // A piece of the row at a time: its alphas gathered, then blended.
             constexpr int kPiece = 64;
             std::uint16_t alphas[kPiece];
