@@ -7,6 +7,13 @@
 
 namespace engine {
 
+void CoverageAlphas(float colorAlpha, float groupAlpha, std::uint16_t alphas[256]) {
+    for (int coverage = 0; coverage < 256; ++coverage) {
+        alphas[coverage] =
+            FixedAlpha(colorAlpha * (static_cast<float>(coverage) / 255.0f * groupAlpha));
+    }
+}
+
 std::size_t GlyphAlphas::KeyHash::operator()(const Key& key) const {
     const std::size_t alphas =
         (static_cast<std::size_t>(std::bit_cast<std::uint32_t>(key.colorAlpha)) << 32) ^
@@ -21,12 +28,8 @@ const GlyphAlphas::Image& GlyphAlphas::Get(const GlyphImage& glyph, float colorA
     if (!added) {
         return image;
     }
-    // As a glyph's pixel is blended: the colour's alpha times the coverage times the group's.
     std::uint16_t alphaOf[256];
-    for (int coverage = 0; coverage < 256; ++coverage) {
-        alphaOf[coverage] =
-            FixedAlpha(colorAlpha * (static_cast<float>(coverage) / 255.0f * groupAlpha));
-    }
+    CoverageAlphas(colorAlpha, groupAlpha, alphaOf);
     const auto width = static_cast<std::size_t>(glyph.width);
     const auto height = static_cast<std::size_t>(glyph.height);
     image.width = glyph.width;

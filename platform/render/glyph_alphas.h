@@ -13,6 +13,10 @@
 
 namespace engine {
 
+// The fixed-point alpha of a glyph's pixel for each coverage value, as it is blended: the
+// colour's alpha times the coverage times the group's alpha.
+void CoverageAlphas(float colorAlpha, float groupAlpha, std::uint16_t alphas[256]);
+
 class GlyphAlphas {
   public:
     struct Image {

@@ -551,10 +551,7 @@ struct UiRenderer::Frame {
     const std::uint16_t* AlphaTable(const Quad& quad) {
         if (tableFor != std::pair{quad.color.a, quad.itemAlpha}) {
             tableFor = {quad.color.a, quad.itemAlpha};
-            for (int coverage = 0; coverage < 256; ++coverage) {
-                alphaOfCoverage[coverage] = FixedAlpha(
-                    quad.color.a * (static_cast<float>(coverage) / 255.0f * quad.itemAlpha));
-            }
+            CoverageAlphas(quad.color.a, quad.itemAlpha, alphaOfCoverage);
         }
         return alphaOfCoverage;
     }
