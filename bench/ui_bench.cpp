@@ -228,7 +228,7 @@ void Report(BarVerdicts& verdicts, const char* what, double subject, double peer
 }
 
 constexpr int kFramesPerRun = 5;
-constexpr int kRuns = 41;
+constexpr int kRuns = 61;
 
 // The screen drawn kFramesPerRun times a run by each side, alternated; with newText, every label
 // of both gets new text before each frame.
