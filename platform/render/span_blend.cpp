@@ -2,9 +2,12 @@
 
 namespace engine {
 
-// Built for the wider vectors too where the processor has them; the loader picks one.
-__attribute__((target_clones("avx2", "default"))) void SpanBlender::BlendBytes(
-    std::uint8_t* pixels, std::size_t bytes, const std::uint16_t* shares, std::uint16_t keep) {
+namespace {
+
+// The blend's loop, built once for each instruction set below.
+[[gnu::always_inline]] inline void BlendLoop(std::uint8_t* pixels, std::size_t bytes,
+                                             const std::uint16_t* shares, std::uint16_t keep) {
+    constexpr std::size_t kBlock = SpanBlender::kBlock;
     // A copy on the stack, which no store to the pixels can change, so the loop vectorises.
     std::uint16_t add[kBlock];
     std::memcpy(add, shares, sizeof add);
@@ -20,6 +23,28 @@ __attribute__((target_clones("avx2", "default"))) void SpanBlender::BlendBytes(
         const auto sum = static_cast<std::uint16_t>(pixels[i] * keep + add[j]);
         pixels[i] = static_cast<std::uint8_t>(sum >> 8);
     }
+}
+
+#if defined(__x86_64__)
+// With the wider vectors, where the processor has them.
+[[gnu::target("avx2")]] void BlendLoopWide(std::uint8_t* pixels, std::size_t bytes,
+                                           const std::uint16_t* shares, std::uint16_t keep) {
+    BlendLoop(pixels, bytes, shares, keep);
+}
+#endif
+
+}  // namespace
+
+void SpanBlender::BlendBytes(std::uint8_t* pixels, std::size_t bytes, const std::uint16_t* shares,
+                             std::uint16_t keep) {
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        BlendLoopWide(pixels, bytes, shares, keep);
+        return;
+    }
+#endif
+    BlendLoop(pixels, bytes, shares, keep);
 }
 
 }  // namespace engine
