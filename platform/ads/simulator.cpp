@@ -90,33 +90,47 @@ std::vector<std::shared_ptr<AdCore>> Simulator::Objects() const {
     return objects_;
 }
 
+namespace {
+
+// An object's state after one of its notifications.
+void Follow(AdCore& core, AdNotification notification) {
+    switch (notification) {
+        case AdNotification::Loaded:
+            core.loaded = true;
+            break;
+        case AdNotification::FailedToLoad:
+            core.loaded = false;
+            break;
+        case AdNotification::Closed:
+        case AdNotification::FailedToShow:
+            core.showing = false;
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
 void Simulator::Notify(const std::shared_ptr<AdCore>& core, AdNotification notification,
                        std::function<void(const AdHandlers&)> call, double delay) {
     Enqueue(delay, [this, core, notification, call = std::move(call)] {
+        std::lock_guard calling(core->callMutex);
         AdHandlers handlers;
+        bool dropped = false;
         {
             std::lock_guard lock(core->mutex);
-            if (core->destroyed) {
-                Record({core->id, notification, true});
-                return;
+            dropped = core->destroyed;
+            if (!dropped) {
+                Follow(*core, notification);
+                handlers = core->handlers;
             }
-            switch (notification) {
-                case AdNotification::Loaded:
-                    core->loaded = true;
-                    break;
-                case AdNotification::FailedToLoad:
-                    core->loaded = false;
-                    break;
-                case AdNotification::Closed:
-                case AdNotification::FailedToShow:
-                    core->showing = false;
-                    break;
-                default:
-                    break;
-            }
-            handlers = core->handlers;
         }
-        Record({core->id, notification, false});
+        // Recorded outside the object's lock: Reset takes the simulator's lock, then objects'.
+        Record({core->id, notification, dropped});
+        if (dropped) {
+            return;
+        }
         call(handlers);
     });
 }

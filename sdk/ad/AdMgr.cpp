@@ -73,12 +73,19 @@ void AdMgr::MobileAdsInit() {
         return;
     }
     m_Initing = true;
-    engine::AdNetwork::Start([this] { HandleInitCompleteAction(); });
+    // The completion may come after this manager is gone: it holds only the weak handle.
+    engine::AdNetwork::Start([self = self_, mainThread = mainThread_] {
+        mainThread->Post([self] {
+            if (self) {
+                self->HandleInitCompleteAction();
+            }
+        });
+    });
 }
 
 void AdMgr::HandleInitCompleteAction() {
-    // The completion runs on the network's thread; AdInited loads objects and raises an event.
-    OnMainThread([](AdMgr& self) { self.AdInited(); });
+    // Reached on the main thread: AdInited creates ad objects and raises an event.
+    AdInited();
 }
 
 void AdMgr::AdInited() {
