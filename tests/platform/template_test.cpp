@@ -328,3 +328,58 @@ TEST_F(TemplateTest, FieldsMayBeDeclaredInABaseClass) {
         "d", R"({"name": "D", "components": [{"type": "Derived", "fields": {"shared": 7}}]})");
     EXPECT_EQ(engine::Instantiate(*source)->GetComponent<Derived>()->shared, 7);
 }
+
+TEST_F(TemplateTest, AReferenceTheTemplateNeverSetNamesItsFieldComponentAndObject) {
+    struct Case {
+        const char* what;
+        const char* moverFields;  // the Mover component's "fields", or none
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a field left out", R"(, "fields": {"speed": 1, "marker": {"ref": "mark"}})",
+         "Template 'hud', object 'Hud/Bar', component 'Mover', field 'target' was never set"},
+        {"no fields at all", "",
+         "Template 'hud', object 'Hud/Bar', component 'Mover', field 'target' was never set"},
+        {"set to none", R"(, "fields": {"target": null})",
+         "Template 'hud', object 'Hud/Bar', component 'Mover', field 'target' was never set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto source = engine::Template::Parse(
+            "hud", std::string(R"({"name": "Hud", "children": [{"name": "Bar", "id": "mark",
+                "components": [{"type": "Marker"}, {"type": "Mover")") +
+                       c.moverFields + "}]}]}");
+        auto hud = engine::Instantiate(*source);
+        auto mover = hud->transform().Find("Bar")->gameObject().GetComponent<Mover>();
+        engine::Ref<engine::GameObject> copy = mover->target;  // a copy says the same
+        for (const auto* ref : {&mover->target, &copy}) {
+            try {
+                (*ref)->name();
+                ADD_FAILURE() << "no error";
+            } catch (const engine::MissingReferenceError& error) {
+                EXPECT_NE(std::string(error.what()).find(c.expected), std::string::npos)
+                    << error.what();
+            }
+        }
+    }
+}
+
+TEST_F(TemplateTest, AnEmptyReferenceAndADestroyedTargetSayWhichTheyAre) {
+    auto panel = engine::Instantiate(*engine::Template::Parse("panel", kPanel));
+    auto mover = panel->GetComponent<Mover>();
+    engine::DestroyImmediate(mover->target);
+    const std::pair<engine::Ref<engine::GameObject>, const char*> cases[] = {
+        {mover->target, "The object of type engine::GameObject has been destroyed"},
+        {engine::Ref<engine::GameObject>(),
+         "The reference to an object of type "
+         "engine::GameObject was never assigned"},
+    };
+    for (const auto& [ref, expected] : cases) {
+        try {
+            ref->name();
+            ADD_FAILURE() << expected;
+        } catch (const engine::MissingReferenceError& error) {
+            EXPECT_NE(std::string(error.what()).find(expected), std::string::npos) << error.what();
+        }
+    }
+}
