@@ -3,6 +3,7 @@
 #include "framework/common/RegisterCommonTypes.h"
 #include "framework/startup/RegisterStartupTypes.h"
 #include "framework/ui/RegisterUiFrameworkTypes.h"
+#include "platform/template.h"
 #include "sdk/SDKMgr.h"
 
 void RegisterFrameworkTypes() {
@@ -10,4 +11,9 @@ void RegisterFrameworkTypes() {
     RegisterUiFrameworkTypes();
     RegisterStartupTypes();
     SDK::SDKMgr::RegisterType();
+}
+
+void RegisterAllTypes() {
+    engine::RegisterEngineTypes();
+    RegisterFrameworkTypes();
 }

@@ -210,6 +210,30 @@ class Template final : public Asset {
     AssetResolver assets_;
 };
 
+// Registers each type T under T::kTypeName, with the serialised fields its static
+// RegisterFields(ComponentTypeBuilder<T>&) adds when it declares one, so that a type's fields are
+// written once, next to its declaration:
+//   class Hero : public Behaviour {
+//     public:
+//       static constexpr std::string_view kTypeName = "Hero";
+//       static void RegisterFields(ComponentTypeBuilder<Hero>& type) {
+//           type.Field("speed", &Hero::speed);
+//       }
+//       float speed = 0;
+//   };
+//   RegisterComponentTypes<Hero, Villain>(TypeRegistry::Instance());
+template <class... T>
+void RegisterComponentTypes(TypeRegistry& registry) {
+    (
+        [&registry] {
+            ComponentTypeBuilder<T> type = registry.Register<T>(std::string(T::kTypeName));
+            if constexpr (requires { T::RegisterFields(type); }) {
+                T::RegisterFields(type);
+            }
+        }(),
+        ...);
+}
+
 // Builds the template's tree under parent (nullptr: a root of the active scene) and runs the
 // lifecycle. On any error nothing of the tree is left in the scene and TemplateError names the
 // template and the field.

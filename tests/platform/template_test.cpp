@@ -383,3 +383,43 @@ TEST_F(TemplateTest, AnEmptyReferenceAndADestroyedTargetSayWhichTheyAre) {
         }
     }
 }
+
+namespace {
+
+// Game types that register their fields next to their declaration.
+class Hero : public engine::Behaviour {
+  public:
+    static constexpr std::string_view kTypeName = "Hero";
+    static void RegisterFields(engine::ComponentTypeBuilder<Hero>& type) {
+        type.Field("speed", &Hero::speed).Field("sidekick", &Hero::sidekick);
+    }
+    float speed = 0;
+    engine::Ref<class Sidekick> sidekick;
+};
+
+class Sidekick : public engine::Behaviour {
+  public:
+    static constexpr std::string_view kTypeName = "Sidekick";  // no fields
+};
+
+}  // namespace
+
+TEST_F(TemplateTest, RegisterComponentTypesTakesEachTypesNameAndFields) {
+    auto& registry = engine::TypeRegistry::Instance();
+    for (int round = 0; round < 2; ++round) {  // registering again changes nothing
+        engine::RegisterComponentTypes<Hero, Sidekick>(registry);
+        ASSERT_NE(registry.Find("Hero"), nullptr);
+        EXPECT_EQ(registry.Find("Hero")->fieldNames(),
+                  (std::vector<std::string>{"sidekick", "speed"}));
+        ASSERT_NE(registry.Find(typeid(Sidekick)), nullptr);
+        EXPECT_TRUE(registry.Find("Sidekick")->fieldNames().empty());
+    }
+    auto built = engine::Instantiate(*engine::Template::Parse(
+        "party", R"({"name": "Party", "components": [{"type": "Sidekick", "id": "s"},
+                    {"type": "Hero", "fields": {"speed": 4, "sidekick": {"ref": "s"}}}]})"));
+    auto hero = built->GetComponent<Hero>();
+    EXPECT_FLOAT_EQ(hero->speed, 4);
+    EXPECT_EQ(hero->sidekick, built->GetComponent<Sidekick>());
+    registry.Unregister("Hero");
+    registry.Unregister("Sidekick");
+}
