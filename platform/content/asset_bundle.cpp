@@ -171,6 +171,9 @@ std::unique_ptr<Asset> DecodeAsset(const json& item, const std::string& name,
         }
         return SpriteAtlas::Decode(name, bytes, sprites);
     }
+    if (type == "font") {
+        return FontAsset::Decode(name, bytes);
+    }
     if (type == "text" || type == "bytes") {
         return std::make_unique<TextAsset>(name, shared);
     }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/content.h"
 #include "platform/template.h"
 #include "platform/ui/text.h"
 
@@ -68,12 +69,29 @@ void GraphicFields(ComponentTypeBuilder<T>& type) {
     type.Field("color", &T::m_color).Field("raycastTarget", &T::m_raycastTarget);
 }
 
+// A text's font: a font name ("Arial.ttf"), or a font asset of the template's bundles
+// ({"asset": name}).
+template <class T>
+CustomField<T> FontField() {
+    return {
+        [](T& text, const nlohmann::json& json, FieldContext& context) {
+            if (json.is_object()) {
+                Ref<FontAsset> font;
+                FieldCodec<Ref<FontAsset>>::Read(json, font, context);
+                text.m_font = font->fontName();
+                return;
+            }
+            FieldCodec<std::string>::Read(json, text.m_font, context);
+        },
+        [](const T& original, T& copy, const CloneMap& /*map*/) { copy.m_font = original.m_font; }};
+}
+
 // The fields of a text element, for Text and the types derived from it.
 template <class T>
 void TextFields(ComponentTypeBuilder<T>& type) {
     GraphicFields(type);
     type.Field("text", &Text::m_text)
-        .Field("font", &Text::m_font)
+        .Field("font", FontField<T>())
         .Field("fontSize", &Text::m_fontSize)
         .Field("alignment",
                EnumUpTo(&Text::m_alignment, TextAnchor::LowerRight,
