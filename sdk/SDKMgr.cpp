@@ -59,14 +59,14 @@ void SDKMgr::Awake() {
     engine::DontDestroyOnLoad(transform().root().gameObject());
     LoadSdkConfig();
     SDKEventDispatcher::Instance().AddEventListener(SDKEventDispatcher::AdShow,
-                                                    {this, &SDKMgr::OnAdShow});
+                                                    SDKEventDispatcher::Handler::Bind<&SDKMgr::OnAdShow>(this));
     listening_ = true;
 }
 
 void SDKMgr::OnDestroy() {
     if (listening_) {
         SDKEventDispatcher::Instance().RemoveEventListener(SDKEventDispatcher::AdShow,
-                                                           {this, &SDKMgr::OnAdShow});
+                                                           SDKEventDispatcher::Handler::Bind<&SDKMgr::OnAdShow>(this));
         listening_ = false;
     }
 }
