@@ -63,7 +63,8 @@ class Receivers {
     explicit Receivers(int count) {
         if constexpr (std::is_base_of_v<engine::Behaviour, Receiver>) {
             for (int i = 0; i < count; ++i) {
-                all_.push_back(engine::GameObject::Create("Receiver")->AddComponent<Receiver>().get());
+                all_.push_back(
+                    engine::GameObject::Create("Receiver")->AddComponent<Receiver>().get());
             }
         } else {
             plain_.resize(count);
@@ -172,10 +173,11 @@ void PrintBars(const RatioReporter& reporter, BarVerdicts& verdicts, const Kind&
         }
         const bool sigcFaster = *sigc <= *signals2;
         const double peer = sigcFaster ? *sigc : *signals2;
-        std::printf("%s: %.2f ns, sigc++ %.2f ns, Boost.Signals2 %.2f ns; ratio to %s %.2f (bar: at "
-                    "most %.2f)",
-                    what.c_str(), *bus, *sigc, *signals2, sigcFaster ? "sigc++" : "Boost.Signals2",
-                    *bus / peer, kBar);
+        std::printf(
+            "%s: %.2f ns, sigc++ %.2f ns, Boost.Signals2 %.2f ns; ratio to %s %.2f (bar: at "
+            "most %.2f)",
+            what.c_str(), *bus, *sigc, *signals2, sigcFaster ? "sigc++" : "Boost.Signals2",
+            *bus / peer, kBar);
         verdicts.Print(*bus / peer <= kBar);
     }
 }
@@ -196,9 +198,9 @@ int main(int argc, char** argv) {
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, interleave.data());
     int count = static_cast<int>(args.size());
-    return RunBenchmarksWithRatios(count, args.data(), [](const RatioReporter& reporter,
-                                                          BarVerdicts& verdicts) {
-        PrintBars(reporter, verdicts, kPlain);
-        PrintBars(reporter, verdicts, kEngine);
-    });
+    return RunBenchmarksWithRatios(count, args.data(),
+                                   [](const RatioReporter& reporter, BarVerdicts& verdicts) {
+                                       PrintBars(reporter, verdicts, kPlain);
+                                       PrintBars(reporter, verdicts, kEngine);
+                                   });
 }

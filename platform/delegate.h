@@ -36,11 +36,11 @@ using DelegatePass =
 // A bound function's parameter P takes the delegate's argument A as it is, or, when A is std::any,
 // P may name the payload's own type (by value or const reference), read with a checked cast.
 template <class P, class A>
-concept DelegateParamFor =
-    std::is_convertible_v<DelegatePass<A>, P> ||
+concept DelegateParamFor = std::is_convertible_v<DelegatePass<A>, P> ||
     (std::is_same_v<A, std::any> &&
-     (!std::is_reference_v<P> || std::is_const_v<std::remove_reference_t<P>>) &&
-     std::is_copy_constructible_v<std::remove_cvref_t<P>>);
+     (!std::is_reference_v<P> ||
+      std::is_const_v<
+          std::remove_reference_t<P>>)&&std::is_copy_constructible_v<std::remove_cvref_t<P>>);
 
 namespace delegate_detail {
 
@@ -80,13 +80,16 @@ struct MethodShape<Ret (C::*)(Params...) const> : MethodShape<Ret (C::*)(Params.
 template <class F>
 struct CallShape : NoShape {};
 template <class F>
-requires requires { &F::operator(); }
+requires requires {
+    &F::operator();
+}
 struct CallShape<F> : MethodShape<decltype(&F::operator())> {};
 
 // A callable that takes the arguments as they are, or whose one call operator fits them.
 template <class F, class R, class... Args>
-concept Wrappable = std::is_invocable_r_v<R, std::decay_t<F>&, Args...> ||
-                    CallShape<std::decay_t<F>>::template kFits<R, Args...>;
+concept Wrappable = std::is_invocable_r_v < R,
+        std::decay_t<F>
+&, Args... > || CallShape<std::decay_t<F>>::template kFits<R, Args...>;
 
 }  // namespace delegate_detail
 
@@ -134,7 +137,8 @@ class Delegate<R(Args...)> {
 
     // A lambda or other callable; copies of this delegate compare equal, fresh wraps do not.
     template <class F>
-    requires(!std::is_same_v<std::decay_t<F>, Delegate> && delegate_detail::Wrappable<F, R, Args...> &&
+    requires(!std::is_same_v<std::decay_t<F>, Delegate> &&
+             delegate_detail::Wrappable<F, R, Args...> &&
              !std::is_convertible_v<F, R (*)(Args...)>) static Delegate FromCallable(F&& callable) {
         return Wrap(std::forward<F>(callable));
     }
@@ -147,7 +151,8 @@ class Delegate<R(Args...)> {
     // A callable that belongs to owner, a scene object or component: it is checked like a member
     // function of owner, so it is never called once owner is destroyed.
     template <class F>
-    requires(!std::is_same_v<std::decay_t<F>, Delegate> && delegate_detail::Wrappable<F, R, Args...>) static Delegate
+    requires(!std::is_same_v<std::decay_t<F>, Delegate> &&
+             delegate_detail::Wrappable<F, R, Args...>) static Delegate
         FromCallable(const Object& owner, F&& callable) {
         Delegate delegate = Wrap(std::forward<F>(callable));
         delegate.targetType_ = &typeid(owner);
@@ -235,8 +240,8 @@ class Delegate<R(Args...)> {
 #pragma GCC diagnostic ignored "-Warray-bounds"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-        return (target->*method)(delegate_detail::Convey<Params, Args>(
-            std::forward<DelegatePass<Args>>(args))...);
+        return (target->*method)(
+            delegate_detail::Convey<Params, Args>(std::forward<DelegatePass<Args>>(args))...);
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -280,8 +285,8 @@ class Delegate<R(Args...)> {
     template <class M, class Call>
     static R CallShaped(Call&& call, DelegatePass<Args>... args) {
         return [&]<class Ret, class C, class... Params>(Ret (C::*)(Params...)) -> R {
-            return call(delegate_detail::Convey<Params, Args>(
-                std::forward<DelegatePass<Args>>(args))...);
+            return call(
+                delegate_detail::Convey<Params, Args>(std::forward<DelegatePass<Args>>(args))...);
         }(UnconstMethod<M>{});
     }
 

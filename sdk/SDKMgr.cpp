@@ -58,15 +58,15 @@ void SDKMgr::Awake() {
     gameObject().SetName(kObjectName);
     engine::DontDestroyOnLoad(transform().root().gameObject());
     LoadSdkConfig();
-    SDKEventDispatcher::Instance().AddEventListener(SDKEventDispatcher::AdShow,
-                                                    SDKEventDispatcher::Handler::Bind<&SDKMgr::OnAdShow>(this));
+    SDKEventDispatcher::Instance().AddEventListener(
+        SDKEventDispatcher::AdShow, SDKEventDispatcher::Handler::Bind<&SDKMgr::OnAdShow>(this));
     listening_ = true;
 }
 
 void SDKMgr::OnDestroy() {
     if (listening_) {
-        SDKEventDispatcher::Instance().RemoveEventListener(SDKEventDispatcher::AdShow,
-                                                           SDKEventDispatcher::Handler::Bind<&SDKMgr::OnAdShow>(this));
+        SDKEventDispatcher::Instance().RemoveEventListener(
+            SDKEventDispatcher::AdShow, SDKEventDispatcher::Handler::Bind<&SDKMgr::OnAdShow>(this));
         listening_ = false;
     }
 }

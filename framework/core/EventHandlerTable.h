@@ -4,9 +4,9 @@
 //
 // A walk follows the key's live list by position and reads its length again before every call,
 // so handlers that add or remove handlers of the same key while it runs change what the rest of
-// the walk calls. The list is shared with the walk, so it stays valid when its key is removed (or
-// removed and registered again) meanwhile; the walk then ends with the emptied list, and a fresh
-// list made for the key is not part of it.
+// the walk calls. The list outlives its key while walks follow it, so it stays valid when its key
+// is removed (or removed and registered again) meanwhile; the walk then ends with the emptied list,
+// and a fresh list made for the key is not part of it.
 //
 // A handler whose target (or owner) has been destroyed is passed over and logged once, and it
 // leaves the list when no walk of the list is running any more, so the positions the walks
@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -87,7 +88,7 @@ class EventHandlerTable {
         if (auto found = lists_.find(key); found != lists_.end()) {
             found->second->slots.push_back(std::move(slot));
         } else {
-            auto list = std::make_shared<List>();
+            auto list = std::make_unique<List>();
             list->slots.push_back(std::move(slot));
             lists_.emplace(X(key), std::move(list));
         }
@@ -112,17 +113,23 @@ class EventHandlerTable {
         if (found == lists_.end()) {
             return;
         }
-        const WalkScope scope(*this, key, found->second);
-        List& live = *scope.list;
+        const WalkScope scope(*this, key, *found->second);
+        List& live = scope.list;
         try {
-            for (std::size_t position = 0; position < live.slots.size(); ++position) {
-                Slot& slot = live.slots[position];
-                if (!slot.handler) {
-                    continue;
-                }
-                if (slot.handler.TargetGone()) [[unlikely]] {
-                    PassOver(key, slot, live);
-                    continue;
+            // By byte offset, which the list's length is compared in without a division.
+            for (std::size_t offset = 0; offset < SizeInBytes(live.slots); offset += sizeof(Slot)) {
+                Slot& slot = *reinterpret_cast<Slot*>(
+                    reinterpret_cast<unsigned char*>(live.slots.data()) + offset);
+                // A handler's target is looked at again only after some object was destroyed.
+                if (slot.checkedAt != engine::Object::destructions()) [[unlikely]] {
+                    if (!slot.handler) {
+                        continue;
+                    }
+                    if (slot.handler.TargetGone()) {
+                        PassOver(key, slot, live);
+                        continue;
+                    }
+                    slot.checkedAt = engine::Object::destructions();
                 }
                 // Reads nothing of the slot once the handler runs: it may free the slot.
                 slot.handler.CallUnchecked(args...);
@@ -145,39 +152,72 @@ class EventHandlerTable {
 
     bool contains(KeyParam key) const { return lists_.contains(key); }
     // A walk already running goes on over the list it has taken.
-    void clear() { lists_.clear(); }
+    void clear() {
+        for (auto found = lists_.begin(); found != lists_.end();) {
+            found = Erase(found);
+        }
+    }
 
   private:
     struct Slot {
         Handler handler;
         Registration registration;
+        // The count of destroyed objects when the handler was last seen bound and its target alive.
+        std::uint64_t checkedAt = std::numeric_limits<std::uint64_t>::max();
         bool reportedGone = false;
     };
     struct List {
         std::vector<Slot> slots;
         int walks = 0;
         bool holdsGone = false;
+        bool retired = false;  // its key has left the table while walks were running
     };
     using Lists =
-        std::unordered_map<X, std::shared_ptr<List>, typename Traits::Hash, typename Traits::Equal>;
+        std::unordered_map<X, std::unique_ptr<List>, typename Traits::Hash, typename Traits::Equal>;
 
-    // Keeps the list alive through its walk; the last walk to end drops the handlers passed over.
+    // Counts the walks of a list; the last to end frees a list whose key has gone, or drops the
+    // handlers passed over from a list still in use.
     struct WalkScope {
-        WalkScope(EventHandlerTable& table, KeyParam key, std::shared_ptr<List> taken)
-            : table(table), key(key), list(std::move(taken)) {
-            ++list->walks;
+        WalkScope(EventHandlerTable& table, KeyParam key, List& list)
+            : table(table), key(key), list(list) {
+            ++list.walks;
         }
         WalkScope(const WalkScope&) = delete;
         WalkScope& operator=(const WalkScope&) = delete;
         ~WalkScope() {
-            if (--list->walks == 0 && list->holdsGone) {
-                table.DropGone(key, *list);
+            if (--list.walks > 0) {
+                return;
+            }
+            if (list.retired) {
+                table.Free(list);
+            } else if (list.holdsGone) {
+                table.DropGone(key, list);
             }
         }
         EventHandlerTable& table;
         KeyParam key;
-        std::shared_ptr<List> list;
+        List& list;
     };
+
+    // Removes a key; a list that walks are still following waits for them to end.
+    typename Lists::iterator Erase(typename Lists::iterator found) {
+        if (found->second->walks > 0) {
+            found->second->retired = true;
+            retired_.push_back(std::move(found->second));
+        }
+        return lists_.erase(found);
+    }
+
+    void Free(const List& list) noexcept {
+        std::erase_if(retired_,
+                      [&](const std::unique_ptr<List>& each) { return each.get() == &list; });
+    }
+
+    static std::size_t SizeInBytes(const std::vector<Slot>& slots) {
+        return static_cast<std::size_t>(
+            reinterpret_cast<const unsigned char*>(slots.data() + slots.size()) -
+            reinterpret_cast<const unsigned char*>(slots.data()));
+    }
 
     template <class Matches>
     void RemoveFirst(KeyParam key, Matches matches) {
@@ -190,7 +230,7 @@ class EventHandlerTable {
             slots.erase(match);
         }
         if (slots.empty()) {
-            lists_.erase(found);
+            Erase(found);
         }
     }
 
@@ -209,13 +249,14 @@ class EventHandlerTable {
         std::erase_if(list.slots, [](const Slot& slot) { return slot.handler.TargetGone(); });
         list.holdsGone = false;
         if (list.slots.empty()) {
-            // Only while the key still names this list: it may have been cleared or renewed.
-            if (auto found = lists_.find(key); found != lists_.end() && found->second.get() == &list) {
+            // No walk runs, so the list is still the one its key names.
+            if (auto found = lists_.find(key); found != lists_.end()) {
                 lists_.erase(found);
             }
         }
     }
 
     Lists lists_;
+    std::vector<std::unique_ptr<List>> retired_;
     Registration lastRegistration_ = 0;
 };

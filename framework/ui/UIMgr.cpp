@@ -50,14 +50,16 @@ void UIMgr::OnAwake() {
     SetUICanvasScale(m_MainCanvas, landscape);
     m_OnButtonClickScaleCurve =
         engine::AnimationCurve({{0, 0, 0, 0}, {0.5f, 0.2f, 0, 0}, {1, 0, 0, 0}});
-    UIDispatcher::Instance().AddEventListener(UIDispatcher::Const_AddUIPanelEvent,
-                                              UIDispatcher::Handler::Bind<&UIMgr::AddUIPanelEvent>(this));
+    UIDispatcher::Instance().AddEventListener(
+        UIDispatcher::Const_AddUIPanelEvent,
+        UIDispatcher::Handler::Bind<&UIMgr::AddUIPanelEvent>(this));
 }
 
 void UIMgr::BeforOnDestroy() {
     m_UIStack.clear();
     UIDispatcher::Instance().RemoveEventListener(
-        UIDispatcher::Const_AddUIPanelEvent, UIDispatcher::Handler::Bind<&UIMgr::AddUIPanelEvent>(this));
+        UIDispatcher::Const_AddUIPanelEvent,
+        UIDispatcher::Handler::Bind<&UIMgr::AddUIPanelEvent>(this));
 }
 
 void UIMgr::Update() {

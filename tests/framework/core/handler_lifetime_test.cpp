@@ -156,9 +156,8 @@ TEST_F(HandlerLifetime, ASubscriptionRemovesOnlyItsOwnRegistrationOnce) {
     EXPECT_EQ(Raise(), Calls({"A"}));
 
     // Assigning over a live subscription ends it.
-    ScopedSubscription lambda = bus.Subscribe("X", *hearer, [&](std::any) {
-        journal.push_back("lambda");
-    });
+    ScopedSubscription lambda =
+        bus.Subscribe("X", *hearer, [&](std::any) { journal.push_back("lambda"); });
     EXPECT_EQ(Raise(), Calls({"A", "lambda"}));
     lambda = bus.Subscribe("X", Other("other"));
     EXPECT_EQ(Raise(), Calls({"A", "other"}));
@@ -189,10 +188,10 @@ TEST_F(HandlerLifetime, TheSdkBusPassesOverGoneTargetsToo) {
     auto& sdk = SDK::Common::SDKEventDispatcher::Instance();
     auto gone = Make("gone");
     std::vector<bool> shown;
-    ScopedSubscription kept = sdk.Subscribe(
-        SDK::Common::SDKEventDispatcher::AdShow,
-        SDK::Common::SDKEventDispatcher::OnActionHandler::FromCallable(
-            [&](bool value) { shown.push_back(value); }));
+    ScopedSubscription kept =
+        sdk.Subscribe(SDK::Common::SDKEventDispatcher::AdShow,
+                      SDK::Common::SDKEventDispatcher::OnActionHandler::FromCallable(
+                          [&](bool value) { shown.push_back(value); }));
     ScopedSubscription owned = sdk.Subscribe(SDK::Common::SDKEventDispatcher::AdShow, *gone,
                                              [&](std::any) { shown.push_back(false); });
     engine::DestroyImmediate(engine::Ref<engine::GameObject>(&gone->gameObject()));

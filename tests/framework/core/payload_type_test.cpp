@@ -35,7 +35,8 @@ TEST(PayloadTypes, EveryHandlerFormReceivesThePayload) {
         {&subscriber, &Subscriber::TypedReference},
         Handler::Bind<&Subscriber::ByReference>(&subscriber),
         Handler::Bind<&Subscriber::Typed>(&subscriber),
-        Handler::FromCallable([&](const std::any& p) { lambdaHeard.push_back(std::any_cast<int>(p)); }),
+        Handler::FromCallable(
+            [&](const std::any& p) { lambdaHeard.push_back(std::any_cast<int>(p)); }),
         Handler::FromCallable([&](int p) { lambdaHeard.push_back(p); }),
     };
     CommonDispatcher bus;
@@ -68,15 +69,25 @@ TEST(PayloadTypes, AWrongPayloadNamesTheEventAndBothTypes) {
         std::vector<std::string> named;
     };
     const Case cases[] = {
-        {"typed member", {&subscriber, &Subscriber::Typed}, std::string("7"),
+        {"typed member",
+         {&subscriber, &Subscriber::Typed},
+         std::string("7"),
          {"event \"X\"", "is std::__cxx11::basic_string", "expects int"}},
-        {"typed lambda", Handler::FromCallable([](const std::string&) {}), 7,
+        {"typed lambda",
+         Handler::FromCallable([](const std::string&) {}),
+         7,
          {"event \"X\"", "is int", "expects std::__cxx11::basic_string"}},
-        {"compile-time bound", Handler::Bind<&Subscriber::Typed>(&subscriber), 7.5,
+        {"compile-time bound",
+         Handler::Bind<&Subscriber::Typed>(&subscriber),
+         7.5,
          {"event \"X\"", "is double", "expects int"}},
-        {"no payload", {&subscriber, &Subscriber::Typed}, std::any(),
+        {"no payload",
+         {&subscriber, &Subscriber::Typed},
+         std::any(),
          {"event \"X\"", "is empty", "expects int"}},
-        {"the handler's own any_cast", {&subscriber, &Subscriber::ByReference}, 'c',
+        {"the handler's own any_cast",
+         {&subscriber, &Subscriber::ByReference},
+         'c',
          {"event \"X\"", "is char", "its own any_cast failed"}},
     };
     for (const Case& test : cases) {
@@ -102,7 +113,8 @@ TEST(PayloadTypes, KeysOfAnyKindAreNamed) {
     NetHttpEventDispatcher bus;
     bus.AddEventListener(7, Handler::FromCallable([](int) {}));
     bus.AddEventListener("seven", Handler::FromCallable([](int) {}));
-    const std::pair<EventKey, std::string> cases[] = {{7, "event 7 "}, {"seven", "event \"seven\""}};
+    const std::pair<EventKey, std::string> cases[] = {{7, "event 7 "},
+                                                      {"seven", "event \"seven\""}};
     for (const auto& [key, named] : cases) {
         try {
             bus.Dispatch(key, std::string("x"));
@@ -116,7 +128,8 @@ TEST(PayloadTypes, KeysOfAnyKindAreNamed) {
 // An error from a nested dispatch keeps the event it was raised for.
 TEST(PayloadTypes, ANestedDispatchKeepsItsOwnEvent) {
     CommonDispatcher bus;
-    bus.AddEventListener("Outer", Handler::FromCallable([&](std::any) { bus.Dispatch("Inner", 1); }));
+    bus.AddEventListener("Outer",
+                         Handler::FromCallable([&](std::any) { bus.Dispatch("Inner", 1); }));
     bus.AddEventListener("Inner", Handler::FromCallable([](bool) {}));
     try {
         bus.Dispatch("Outer");
