@@ -149,6 +149,7 @@ class Engine {
     // Destroy() has been asked for the behaviour or an object above it.
     bool DestroyRequested(const Behaviour& behaviour) const;
     void DestroyGameObjectNow(GameObject& object);
+    void DestroyRoots(Scene& scene);
     void DestroyComponentNow(Component& component);
     void Bury(std::unique_ptr<GameObject> object);
     void Bury(std::unique_ptr<Component> component);
@@ -159,7 +160,7 @@ class Engine {
     // Routines.
     Coroutine StartRoutine(Behaviour& owner, Routine routine);
     void StopRoutine(const Coroutine& routine);
-    void StopRoutinesOf(const Behaviour& owner);
+    void StopRoutinesOf(Behaviour& owner);
     void Resume(RoutineState& state);
     bool IsReady(const WaitCondition& wait) const;
     void RunRoutines();

@@ -50,22 +50,17 @@ Engine::Engine() {
     staging->activeSelf_ = false;
     staging->activeInHierarchy_ = false;
     staging_ = staging.get();
-    stagingScene_->roots_.push_back(std::move(staging));
+    stagingScene_->roots_.Add(std::move(staging));
 }
 
 Engine::~Engine() {
     tasks_->Close();
     // Tear down as a quitting app does: every object gets OnDisable and OnDestroy.
-    auto destroyRoots = [this](Scene& scene) {
-        while (!scene.roots_.empty()) {
-            DestroyGameObjectNow(*scene.roots_.front());
-        }
-    };
     for (auto& scene : loadedScenes_) {
-        destroyRoots(*scene);
+        DestroyRoots(*scene);
     }
-    destroyRoots(*persistentScene_);
-    destroyRoots(*stagingScene_);
+    DestroyRoots(*persistentScene_);
+    DestroyRoots(*stagingScene_);
     for (auto& state : routines_) {
         Finish(*state);
     }
@@ -137,19 +132,18 @@ Scene& Engine::ReplaceLoadedScenes(std::string name) {
     loadedScenes_.push_back(
         std::unique_ptr<Scene>(new Scene(std::move(name), nextSceneHandle_++, true)));
     for (auto& scene : old) {
-        std::vector<GameObject*> roots;
-        for (auto& root : scene->roots_) {
-            roots.push_back(root.get());
-        }
-        for (GameObject* root : roots) {
-            DestroyGameObjectNow(*root);
-        }
-        // Whatever an OnDestroy parked in the old scene dies with it.
-        while (!scene->roots_.empty()) {
-            DestroyGameObjectNow(*scene->roots_.front());
-        }
+        DestroyRoots(*scene);
     }
     return *loadedScenes_.front();
+}
+
+void Engine::DestroyRoots(Scene& scene) {
+    // Whatever an OnDestroy parks in the scene dies with it.
+    while (!scene.roots_.empty()) {
+        for (GameObject* root : scene.roots_.Snapshot()) {
+            DestroyGameObjectNow(*root);
+        }
+    }
 }
 
 void Engine::DontDestroyOnLoad(GameObject& object) {
@@ -160,14 +154,11 @@ void Engine::DontDestroyOnLoad(GameObject& object) {
     if (root->scene_ == persistentScene_.get() || root->scene_ == stagingScene_.get()) {
         return;
     }
-    auto& roots = root->scene_->roots_;
-    auto found =
-        std::find_if(roots.begin(), roots.end(), [&](const auto& r) { return r.get() == root; });
-    if (found == roots.end()) {
+    std::unique_ptr<GameObject> owned = root->scene_->roots_.Take(*root);
+    if (!owned) {
         return;
     }
-    persistentScene_->roots_.push_back(std::move(*found));
-    roots.erase(found);
+    persistentScene_->roots_.Add(std::move(owned));
     root->SetScene(*persistentScene_);
 }
 
@@ -182,17 +173,11 @@ void Engine::DontDestroyOnLoadDetached(GameObject& object) {
 
 void Engine::ForEachRoot(const std::function<bool(const GameObject&)>& visit) const {
     for (const auto& scene : loadedScenes_) {
-        for (std::size_t i = 0; i < scene->roots_.size(); ++i) {
-            if (!visit(*scene->roots_[i])) {
-                return;
-            }
-        }
-    }
-    for (std::size_t i = 0; i < persistentScene_->roots_.size(); ++i) {
-        if (!visit(*persistentScene_->roots_[i])) {
+        if (!scene->roots_.ForEach(visit)) {
             return;
         }
     }
+    persistentScene_->roots_.ForEach(visit);
 }
 
 void Engine::Step(double unscaledSeconds) {
@@ -274,7 +259,7 @@ void Engine::RunUpdates() {
     for (std::size_t i = 0; i < updateList_.size(); ++i) {
         Behaviour* behaviour = updateList_[i];
         if (behaviour != nullptr && behaviour->started_ && behaviour->enabled_ &&
-            behaviour->gameObject_->activeInHierarchy_ && !DestroyRequested(*behaviour)) {
+            behaviour->objectActive_ && !DestroyRequested(*behaviour)) {
             Invoke(*behaviour, "Update", [behaviour] { behaviour->Update(); });
         }
     }

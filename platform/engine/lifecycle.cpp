@@ -13,6 +13,7 @@ void Engine::OnComponentAttached(Component& component) {
     if (behaviour == nullptr) {
         return;
     }
+    behaviour->objectActive_ = behaviour->gameObject_->activeInHierarchy_;
     behaviour->updateSlot_ = updateList_.size();
     updateList_.push_back(behaviour);
     ActivateBehaviour(*behaviour);
@@ -140,7 +141,7 @@ void Engine::DestroyGameObjectNow(GameObject& object) {
     // Everything still in the hierarchy, including what OnDestroy added, dies now.
     VisitAll(object, [this](GameObject& each) {
         each.destroying_ = true;
-        each.activeInHierarchy_ = false;
+        each.SetActiveInHierarchy(false);
         for (auto& component : each.components_) {
             if (auto* behaviour = dynamic_cast<Behaviour*>(component.get())) {
                 StopRoutinesOf(*behaviour);
@@ -156,11 +157,7 @@ void Engine::DestroyGameObjectNow(GameObject& object) {
     });
 
     auto& siblings = object.parent_ != nullptr ? object.parent_->children_ : object.scene_->roots_;
-    auto found = std::find_if(siblings.begin(), siblings.end(),
-                              [&](const auto& o) { return o.get() == &object; });
-    if (found != siblings.end()) {
-        std::unique_ptr<GameObject> owned = std::move(*found);
-        siblings.erase(found);
+    if (std::unique_ptr<GameObject> owned = siblings.Take(object)) {
         Bury(std::move(owned));
     }
 }

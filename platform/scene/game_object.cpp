@@ -34,9 +34,9 @@ Ref<GameObject> GameObject::Create(std::string name, Transform* parent, Transfor
     if (parent != nullptr) {
         created.parent_ = &parent->gameObject();
         created.activeInHierarchy_ = created.parent_->activeInHierarchy_;
-        created.parent_->children_.push_back(std::move(object));
+        created.parent_->children_.Add(std::move(object));
     } else {
-        scene.roots_.push_back(std::move(object));
+        scene.roots_.Add(std::move(object));
     }
     return Ref<GameObject>(&created);
 }
@@ -117,7 +117,7 @@ void GameObject::UpdateActiveInHierarchy() {
     if (nowActive == activeInHierarchy_) {
         return;
     }
-    activeInHierarchy_ = nowActive;
+    SetActiveInHierarchy(nowActive);
     // Lifecycle calls may add, remove or move components and children. Work from lists taken
     // now: what is removed stays in memory until the frame ends and reads as destroyed, and what
     // is added has already followed this object's new state.
@@ -138,22 +138,28 @@ void GameObject::UpdateActiveInHierarchy() {
             engine_->StopRoutinesOf(*behaviour);
         }
     }
-    std::vector<GameObject*> children;
-    for (const auto& child : children_) {
-        children.push_back(child.get());
-    }
-    for (GameObject* child : children) {
+    for (GameObject* child : children_.Snapshot()) {
         if (child->alive() && child->parent_ == this) {
             child->UpdateActiveInHierarchy();
         }
     }
 }
 
+void GameObject::SetActiveInHierarchy(bool active) {
+    activeInHierarchy_ = active;
+    for (const auto& component : components_) {
+        if (auto* behaviour = dynamic_cast<Behaviour*>(component.get())) {
+            behaviour->objectActive_ = active;
+        }
+    }
+}
+
 void GameObject::SetScene(Scene& scene) {
     scene_ = &scene;
-    for (auto& child : children_) {
-        child->SetScene(scene);
-    }
+    children_.ForEach([&](GameObject& child) {
+        child.SetScene(scene);
+        return true;
+    });
 }
 
 }  // namespace engine
