@@ -145,6 +145,8 @@ class Engine {
     void OnComponentAttached(Component& component);
     void ActivateBehaviour(Behaviour& behaviour);
     void DeactivateBehaviour(Behaviour& behaviour);
+    // The behaviour's started, enabled or object-active state changed.
+    void RefreshUpdates(const Behaviour& behaviour);
     void DeliverOnDestroy(Behaviour& behaviour);
     // Destroy() has been asked for the behaviour or an object above it.
     bool DestroyRequested(const Behaviour& behaviour) const;
@@ -184,7 +186,13 @@ class Engine {
     GameObject* staging_ = nullptr;
     int nextSceneHandle_ = 1;
 
-    std::vector<Behaviour*> updateList_;
+    // Whether each behaviour updates is kept here, next to it, so the walk touches only the
+    // behaviours it calls.
+    struct UpdateEntry {
+        Behaviour* behaviour;
+        bool updates;
+    };
+    std::vector<UpdateEntry> updateList_;
     bool updateListHasHoles_ = false;
     std::vector<Ref<Behaviour>> pendingStarts_;
     std::vector<std::shared_ptr<RoutineState>> routines_;

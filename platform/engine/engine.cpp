@@ -221,7 +221,7 @@ void Engine::DeliverFocusAndPause() {
         const bool value = event.second;
         (isFocus ? hasFocus_ : paused_) = value;
         for (std::size_t i = 0; i < updateList_.size(); ++i) {
-            Behaviour* behaviour = updateList_[i];
+            Behaviour* behaviour = updateList_[i].behaviour;
             if (behaviour == nullptr || !behaviour->awoken_ || !behaviour->isActiveAndEnabled() ||
                 DestroyRequested(*behaviour)) {
                 continue;
@@ -250,6 +250,7 @@ void Engine::RunStarts() {
             continue;
         }
         behaviour->started_ = true;
+        RefreshUpdates(*behaviour);
         Invoke(*behaviour, "Start", [&] { behaviour->Start(); });
     }
 }
@@ -257,9 +258,11 @@ void Engine::RunStarts() {
 void Engine::RunUpdates() {
     // Behaviours added during this loop have not started and are skipped until they have.
     for (std::size_t i = 0; i < updateList_.size(); ++i) {
-        Behaviour* behaviour = updateList_[i];
-        if (behaviour != nullptr && behaviour->started_ && behaviour->enabled_ &&
-            behaviour->objectActive_ && !DestroyRequested(*behaviour)) {
+        if (!updateList_[i].updates) {
+            continue;
+        }
+        Behaviour* behaviour = updateList_[i].behaviour;
+        if (pendingDestroy_.empty() || !DestroyRequested(*behaviour)) {
             Invoke(*behaviour, "Update", [behaviour] { behaviour->Update(); });
         }
     }
@@ -288,15 +291,18 @@ void Engine::RunEndOfFrameDestruction() {
         for (auto& ref : batch) {
             if (Object* object = ref.get()) {
                 DestroyImmediate(*object);
+                // No call of the object's is under way at the frame's end: it can go while its
+                // memory is still in the caches.
+                FreeBuried();
             }
         }
     }
     std::erase_if(hooks_, [](const FrameHook& hook) { return !hook.hook; });
     FreeBuried();
     if (updateListHasHoles_) {
-        std::erase(updateList_, nullptr);
+        std::erase_if(updateList_, [](const UpdateEntry& entry) { return !entry.behaviour; });
         for (std::size_t i = 0; i < updateList_.size(); ++i) {
-            updateList_[i]->updateSlot_ = i;
+            updateList_[i].behaviour->updateSlot_ = i;
         }
         updateListHasHoles_ = false;
     }

@@ -15,8 +15,15 @@ void Engine::OnComponentAttached(Component& component) {
     }
     behaviour->objectActive_ = behaviour->gameObject_->activeInHierarchy_;
     behaviour->updateSlot_ = updateList_.size();
-    updateList_.push_back(behaviour);
+    updateList_.push_back({behaviour, false});
     ActivateBehaviour(*behaviour);
+}
+
+void Engine::RefreshUpdates(const Behaviour& behaviour) {
+    if (behaviour.updateSlot_ != Behaviour::kNoSlot) {
+        updateList_[behaviour.updateSlot_].updates =
+            behaviour.started_ && behaviour.enabled_ && behaviour.objectActive_;
+    }
 }
 
 void Engine::ActivateBehaviour(Behaviour& behaviour) {
@@ -146,7 +153,7 @@ void Engine::DestroyGameObjectNow(GameObject& object) {
             if (auto* behaviour = dynamic_cast<Behaviour*>(component.get())) {
                 StopRoutinesOf(*behaviour);
                 if (behaviour->updateSlot_ != Behaviour::kNoSlot) {
-                    updateList_[behaviour->updateSlot_] = nullptr;
+                    updateList_[behaviour->updateSlot_] = {nullptr, false};
                     behaviour->updateSlot_ = Behaviour::kNoSlot;
                     updateListHasHoles_ = true;
                 }
@@ -174,7 +181,7 @@ void Engine::DestroyComponentNow(Component& component) {
         DeliverOnDestroy(*behaviour);
         StopRoutinesOf(*behaviour);  // and whatever OnDestroy started
         if (behaviour->updateSlot_ != Behaviour::kNoSlot) {
-            updateList_[behaviour->updateSlot_] = nullptr;
+            updateList_[behaviour->updateSlot_] = {nullptr, false};
             behaviour->updateSlot_ = Behaviour::kNoSlot;
             updateListHasHoles_ = true;
         }

@@ -150,6 +150,7 @@ void GameObject::SetActiveInHierarchy(bool active) {
     for (const auto& component : components_) {
         if (auto* behaviour = dynamic_cast<Behaviour*>(component.get())) {
             behaviour->objectActive_ = active;
+            engine_->RefreshUpdates(*behaviour);
         }
     }
 }
