@@ -14,11 +14,11 @@ std::atomic<Engine*> g_current{nullptr};
 
 }  // namespace
 
-void TaskQueue::Post(std::function<void()> task) {
+void TaskQueue::Post(std::function<void()> task, std::source_location postedAt) {
     {
         std::lock_guard lock(mutex_);
         if (!closed_) {
-            tasks_.push_back(std::move(task));
+            tasks_.push_back({std::move(task), postedAt});
             return;
         }
     }
@@ -26,13 +26,13 @@ void TaskQueue::Post(std::function<void()> task) {
 }
 
 void TaskQueue::Close() {
-    std::vector<std::function<void()>> dropped;
+    std::vector<Task> dropped;
     std::lock_guard lock(mutex_);
     closed_ = true;
     dropped.swap(tasks_);
 }
 
-std::vector<std::function<void()>> TaskQueue::TakeAll() {
+std::vector<TaskQueue::Task> TaskQueue::TakeAll() {
     std::lock_guard lock(mutex_);
     return std::exchange(tasks_, {});
 }
@@ -67,15 +67,57 @@ Engine::~Engine() {
     routines_.clear();
     updateList_.clear();
     FreeBuried();
+    alive_.reset();
     g_current.store(nullptr);
 }
 
-Engine& Engine::Current() {
+Engine& Engine::Running() {
     Engine* current = g_current.load();
     if (current == nullptr) {
         throw std::logic_error("No engine is running");
     }
     return *current;
+}
+
+Engine& Engine::Current() {
+    Engine& current = Running();
+    current.RequireMainThread("Engine::Current");
+    return current;
+}
+
+void Engine::FailOffMainThread(std::string_view operation) {
+    throw std::logic_error(std::string(operation) +
+                           " was called on a thread other than the main one (the thread that "
+                           "created the Engine); use Engine::Post to run it on the main thread");
+}
+
+ScopedFrameHook::ScopedFrameHook(ScopedFrameHook&& other) noexcept
+    : engine_(std::exchange(other.engine_, nullptr)),
+      id_(std::exchange(other.id_, 0)),
+      engineAlive_(std::move(other.engineAlive_)) {}
+
+ScopedFrameHook& ScopedFrameHook::operator=(ScopedFrameHook&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        engine_ = std::exchange(other.engine_, nullptr);
+        id_ = std::exchange(other.id_, 0);
+        engineAlive_ = std::move(other.engineAlive_);
+    }
+    return *this;
+}
+
+void ScopedFrameHook::Reset() {
+    // A handle that outlives its engine has nothing left to remove.
+    if (id_ != 0 && !engineAlive_.expired()) {
+        engine_->RemoveFrameHook(id_);
+    }
+    Release();
+}
+
+std::uint64_t ScopedFrameHook::Release() {
+    engine_ = nullptr;
+    engineAlive_.reset();
+    return std::exchange(id_, 0);
 }
 
 Engine* Engine::TryCurrent() {
@@ -88,6 +130,17 @@ void Engine::SetTimeScale(double scale) {
                                     std::to_string(scale));
     }
     clock_.timeScale = scale;
+    PublishClock();
+}
+
+// The frame count goes last: a thread that reads it reads the rest of that frame's clock too.
+void Engine::PublishClock() {
+    sharedClock_.deltaTime.store(clock_.deltaTime, std::memory_order_relaxed);
+    sharedClock_.unscaledDeltaTime.store(clock_.unscaledDeltaTime, std::memory_order_relaxed);
+    sharedClock_.time.store(clock_.time, std::memory_order_relaxed);
+    sharedClock_.unscaledTime.store(clock_.unscaledTime, std::memory_order_relaxed);
+    sharedClock_.timeScale.store(clock_.timeScale, std::memory_order_relaxed);
+    sharedClock_.frameCount.store(clock_.frameCount, std::memory_order_release);
 }
 
 void Engine::SetApplicationFocus(bool hasFocus) {
@@ -98,10 +151,11 @@ void Engine::SetApplicationPause(bool paused) {
     pendingAppEvents_.emplace_back(false, paused);
 }
 
-Engine::HookId Engine::AddFrameHook(FramePhase phase, std::function<void()> hook) {
+ScopedFrameHook Engine::AddFrameHook(FramePhase phase, std::function<void()> hook,
+                                     std::source_location addedAt) {
     const HookId id = nextHookId_++;
-    hooks_.push_back({id, phase, std::move(hook)});
-    return id;
+    hooks_.push_back({id, phase, std::move(hook), addedAt});
+    return ScopedFrameHook(*this, id, alive_);
 }
 
 void Engine::RemoveFrameHook(HookId id) {
@@ -181,6 +235,7 @@ void Engine::ForEachRoot(const std::function<bool(const GameObject&)>& visit) co
 }
 
 void Engine::Step(double unscaledSeconds) {
+    RequireMainThread("Engine::Step");
     if (!(unscaledSeconds >= 0)) {
         throw std::invalid_argument("A frame cannot last " + std::to_string(unscaledSeconds) +
                                     " seconds");
@@ -190,6 +245,7 @@ void Engine::Step(double unscaledSeconds) {
     clock_.deltaTime = unscaledSeconds * clock_.timeScale;
     clock_.unscaledTime += unscaledSeconds;
     clock_.time += clock_.deltaTime;
+    PublishClock();
 
     DeliverFocusAndPause();
     RunHooks(FramePhase::Input);
@@ -209,7 +265,8 @@ void Engine::RunHooks(FramePhase phase) {
     for (std::size_t i = 0; i < hooks_.size(); ++i) {
         if (hooks_[i].phase == phase && hooks_[i].hook) {
             auto hook = hooks_[i].hook;  // the hook may add hooks and move the vector
-            RunLogged([] { return "Frame hook"; }, hook);
+            const std::source_location addedAt = hooks_[i].addedAt;
+            RunLogged([] { return "Frame hook"; }, hook, [&] { return Origin("added", addedAt); });
         }
     }
 }
@@ -281,7 +338,8 @@ void Engine::PollOperations() {
 
 void Engine::RunPostedTasks() {
     for (auto& task : tasks_->TakeAll()) {
-        RunLogged([] { return "Posted task"; }, task);
+        RunLogged([] { return "Posted task"; }, task.run,
+                  [&] { return Origin("posted", task.postedAt); });
     }
 }
 

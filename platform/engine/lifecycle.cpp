@@ -71,6 +71,7 @@ void RejectTransform(const Object& object) {
 }  // namespace
 
 void Engine::Destroy(Object& object) {
+    RequireMainThread("Destroy");
     RejectTransform(object);
     object.destroyRequested_ = true;
     pendingDestroy_.emplace_back(&object);
@@ -101,6 +102,7 @@ void Engine::DeliverOnDestroy(Behaviour& behaviour) {
 }
 
 void Engine::DestroyImmediate(Object& object) {
+    RequireMainThread("DestroyImmediate");
     if (!object.alive()) {
         return;
     }

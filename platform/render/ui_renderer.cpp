@@ -266,8 +266,6 @@ ScreenRecorder::ScreenRecorder(Engine& engine)
       renderer_(engine),
       hook_(engine.AddFrameHook(FramePhase::Render, [this] { lastFrame_ = renderer_.Render(); })) {}
 
-ScreenRecorder::~ScreenRecorder() {
-    engine_->RemoveFrameHook(hook_);
-}
+ScreenRecorder::~ScreenRecorder() = default;
 
 }  // namespace engine

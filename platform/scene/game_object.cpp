@@ -27,7 +27,8 @@ Ref<GameObject> GameObject::Create(std::string name, Transform* parent, Transfor
         throw MissingReferenceError("Cannot create '" + name + "' under the destroyed object '" +
                                     parent->gameObject().name() + "'");
     }
-    Engine& engine = parent != nullptr ? parent->engine() : Engine::Current();
+    Engine& engine = parent != nullptr ? parent->engine() : Engine::Running();
+    engine.RequireMainThread("GameObject::Create");
     Scene& scene = parent != nullptr ? parent->gameObject().scene() : engine.activeScene();
     std::unique_ptr<GameObject> object(new GameObject(engine, scene, std::move(name), kind));
     GameObject& created = *object;
@@ -44,7 +45,9 @@ Ref<GameObject> GameObject::Create(std::string name, Transform* parent, Transfor
 Ref<GameObject> GameObject::Find(std::string_view nameOrPath) {
     const bool isPath = nameOrPath.find('/') != std::string_view::npos;
     Ref<GameObject> found;
-    Engine::Current().ForEachRoot([&](const GameObject& root) {
+    Engine& engine = Engine::Running();
+    engine.RequireMainThread("GameObject::Find");
+    engine.ForEachRoot([&](const GameObject& root) {
         if (isPath) {
             const std::size_t slash = nameOrPath.find('/');
             if (root.name() == nameOrPath.substr(0, slash) && root.activeInHierarchy()) {
@@ -67,6 +70,7 @@ Ref<GameObject> GameObject::Find(std::string_view nameOrPath) {
 }
 
 void GameObject::SetActive(bool active) {
+    engine_->RequireMainThread("GameObject::SetActive");
     if (activeSelf_ == active || destroying_) {
         return;
     }
@@ -84,6 +88,7 @@ Ref<Component> GameObject::AddComponent(std::unique_ptr<Component> component) {
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
+    engine_->RequireMainThread("AddComponent");
     if (destroying_ || !alive()) {
         throw MissingReferenceError("Cannot add a component to the destroyed object '" + name() +
                                     "'");
