@@ -1,8 +1,9 @@
 #pragma once
-// The main scene's panel: a title naming the content this module was built for and a line read
-// from the game's data table.
+// The main scene's panel: a title naming the content this module was built for, a line read
+// from the game's data table, the player's coins and a button that shows a rewarded ad for more.
 
 #include <any>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,8 @@
 class HomePanel : public UIPanelBase {
   public:
     static constexpr std::string_view kTypeName = "HomePanel";
+    // Coins granted for a rewarded ad watched to its reward.
+    static constexpr std::int64_t kAdReward = 50;
 
     std::string UIPanelName() const override { return std::string(kTypeName); }
     void RegisterEvent() override {}
@@ -20,13 +23,24 @@ class HomePanel : public UIPanelBase {
     void Show(const std::any& obj) override;
     void OnPhoneClickBack() override {}
 
+    std::int64_t coins() const { return coins_; }
+    // Adds amount to the coins and shows the new total.
+    void GrantCoins(std::int64_t amount);
+
     // Set by the template.
     engine::Ref<engine::Text> txtTitle;
     engine::Ref<engine::Text> txtTable;
+    engine::Ref<engine::Text> txtCoins;
+    engine::Ref<engine::Button> btnWatchAd;
 
   protected:
     void OnAwake() override {}
     void OnStart() override {}
     void OnBeforOnDestroy() override {}
     void RegisterBtnClick() override {}
+
+  private:
+    void ShowCoins();
+
+    std::int64_t coins_ = 0;
 };

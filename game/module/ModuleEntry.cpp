@@ -16,6 +16,8 @@ extern "C" void RfHotUpdateModuleEntry(engine::TypeRegistry& registry) {
     auto homePanel = registry.Register<HomePanel>(std::string(HomePanel::kTypeName));
     UIPanelBase::RegisterPanelFields(homePanel)
         .Field("txtTitle", &HomePanel::txtTitle)
-        .Field("txtTable", &HomePanel::txtTable);
+        .Field("txtTable", &HomePanel::txtTable)
+        .Field("txtCoins", &HomePanel::txtCoins)
+        .Field("btnWatchAd", &HomePanel::btnWatchAd);
 }
 static_assert(std::is_same_v<decltype(&RfHotUpdateModuleEntry), engine::hotupdate::ModuleEntry>);
