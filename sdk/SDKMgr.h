@@ -9,8 +9,14 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/scene.h"
+#include "sdk/ad/AdTypes.h"
+
+namespace SDK::Ad {
+class AdMgr;
+}
 
 namespace SDK {
 
@@ -25,6 +31,24 @@ class SDKMgr : public engine::Behaviour {
     // The shared facade: the one already registered, else one found in the loaded scenes, else
     // a new one on a new scene object "SDKMgr".
     static engine::Ref<SDKMgr> Instance();
+
+    // Starts the SDK services: the ad manager on the facade's object, with the settings.
+    static void InitSDK(bool isRemoveAds, std::vector<std::string> bannerArgs);
+
+    // Forwards to the ad manager. The shows, the inspector and RemoveAds do nothing before
+    // InitSDK (no callback runs); the rest need the manager and throw std::logic_error before it.
+    static void ShowBannerAd();
+    static void CloseBannerAd();
+    static void ShowInterstitialAd(Ad::ADInterstitialCallBack callBack);
+    static void ShowRewardedAd(Ad::ADRewardedCallBack callBack);
+    static void ShowTestAdInspector();
+    static void RemoveAds();
+    static bool BannerAdLoaded();
+    static bool InterstitialAdLoaded();
+    static bool RewardAdLoaded();
+    static float LastCloseAdTime();
+    static float LastClosedInterstitialAdTime();
+    static float LastClosedRewardedAdTime();
 
     // The app's own store page.
     static void RateGame();
@@ -55,6 +79,7 @@ class SDKMgr : public engine::Behaviour {
     std::int32_t m_RewardTimeOut = 5;   // seconds
     std::int32_t m_AdFirstLoadCD = 10;  // seconds
     std::int32_t m_AdLoadCD = 60;       // seconds; replaced from the settings file
+    engine::Ref<Ad::AdMgr> m_AdMgr;
     bool IsShowBanner = false;
     bool TestDevice = false;
     bool IsMultipleRewardAd = false;
@@ -67,6 +92,10 @@ class SDKMgr : public engine::Behaviour {
     // The registered facade, else the first one in the loaded scenes, stored; creates nothing.
     static engine::Ref<SDKMgr> FindInstance();
     void LoadSdkConfig();
+    // InitSDK's start of the ad manager.
+    void StartAdMgr(bool isRemoveAds, std::vector<std::string> bannerArgs);
+    // The ad manager, for a call that needs it; throws naming call before InitSDK.
+    static Ad::AdMgr& RequireAdMgr(const char* call);
     void OnAdShow(std::any p);
 
     static inline engine::Ref<SDKMgr> s_SDKMgr;
