@@ -2,6 +2,28 @@
 
 #include "GameContent.h"
 #include "platform/log.h"
+#include "sdk/SDKMgr.h"
+
+namespace {
+
+const char* ResultName(SDK::Ad::RewardAdCallBack result) {
+    using SDK::Ad::RewardAdCallBack;
+    switch (result) {
+        case RewardAdCallBack::NotInit:
+            return "not started";
+        case RewardAdCallBack::OnNoLoadedTimeOut:
+            return "none loaded in time";
+        case RewardAdCallBack::OnAdFailToLoad:
+            return "failed to load";
+        case RewardAdCallBack::OnAdClosed:
+            return "closed";
+        case RewardAdCallBack::OnAdFailedToShow:
+            return "failed to show";
+    }
+    return "unknown";
+}
+
+}  // namespace
 
 void HomePanel::Show(const std::any& obj) {
     if (txtTitle) {
@@ -11,6 +33,30 @@ void HomePanel::Show(const std::any& obj) {
         txtTable->SetText(*line);
     }
     ShowCoins();
+}
+
+void HomePanel::RegisterBtnClick() {
+    if (btnWatchAd) {
+        RegBtnClick(btnWatchAd, [this](engine::Transform&) { WatchAd(); });
+    }
+}
+
+void HomePanel::WatchAd() {
+    // The ad may end after this panel is gone.
+    SDK::SDKMgr::ShowRewardedAd(
+        [panel = engine::Ref<HomePanel>(this)](SDK::Ad::RewardAdCallBack result, bool reward) {
+            if (panel) {
+                panel->OnRewardedAd(result, reward);
+            }
+        });
+}
+
+void HomePanel::OnRewardedAd(SDK::Ad::RewardAdCallBack result, bool reward) {
+    engine::Log::Info(std::string("[game] rewarded ad ") + ResultName(result) +
+                      (reward ? ", reward earned" : ", no reward"));
+    if (result == SDK::Ad::RewardAdCallBack::OnAdClosed && reward) {
+        GrantCoins(kAdReward);
+    }
 }
 
 void HomePanel::GrantCoins(std::int64_t amount) {

@@ -9,6 +9,7 @@
 
 #include "framework/ui/UIPanelBase.h"
 #include "platform/ui.h"
+#include "sdk/ad/AdTypes.h"
 
 class HomePanel : public UIPanelBase {
   public:
@@ -26,6 +27,9 @@ class HomePanel : public UIPanelBase {
     std::int64_t coins() const { return coins_; }
     // Adds amount to the coins and shows the new total.
     void GrantCoins(std::int64_t amount);
+    // What a rewarded ad asked for by the button reported: only a close with the reward earned
+    // grants the coins.
+    void OnRewardedAd(SDK::Ad::RewardAdCallBack result, bool reward);
 
     // Set by the template.
     engine::Ref<engine::Text> txtTitle;
@@ -37,9 +41,10 @@ class HomePanel : public UIPanelBase {
     void OnAwake() override {}
     void OnStart() override {}
     void OnBeforOnDestroy() override {}
-    void RegisterBtnClick() override {}
+    void RegisterBtnClick() override;
 
   private:
+    void WatchAd();
     void ShowCoins();
 
     std::int64_t coins_ = 0;
