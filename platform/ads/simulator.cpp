@@ -94,30 +94,34 @@ void Simulator::Notify(const std::shared_ptr<AdCore>& core, AdNotification notif
                        std::function<void(const AdHandlers&)> call, double delay) {
     Enqueue(delay, [this, core, notification, call = std::move(call)] {
         AdHandlers handlers;
+        bool dropped = false;
         {
             std::lock_guard lock(core->mutex);
-            if (core->destroyed) {
-                Record({core->id, notification, true});
-                return;
+            dropped = core->destroyed;
+            if (!dropped) {
+                switch (notification) {
+                    case AdNotification::Loaded:
+                        core->loaded = true;
+                        break;
+                    case AdNotification::FailedToLoad:
+                        core->loaded = false;
+                        break;
+                    case AdNotification::Closed:
+                    case AdNotification::FailedToShow:
+                        core->showing = false;
+                        break;
+                    default:
+                        break;
+                }
+                handlers = core->handlers;
             }
-            switch (notification) {
-                case AdNotification::Loaded:
-                    core->loaded = true;
-                    break;
-                case AdNotification::FailedToLoad:
-                    core->loaded = false;
-                    break;
-                case AdNotification::Closed:
-                case AdNotification::FailedToShow:
-                    core->showing = false;
-                    break;
-                default:
-                    break;
-            }
-            handlers = core->handlers;
         }
-        Record({core->id, notification, false});
-        call(handlers);
+        // Recorded outside the object's lock: Reset takes the simulator's lock, then each
+        // object's.
+        Record({core->id, notification, dropped});
+        if (!dropped) {
+            call(handlers);
+        }
     });
 }
 
