@@ -73,12 +73,18 @@ void AdMgr::MobileAdsInit() {
         return;
     }
     m_Initing = true;
-    engine::AdNetwork::Start([this] { HandleInitCompleteAction(); });
+    engine::AdNetwork::Start(
+        [mainThread = mainThread_, self = self_] { HandleInitCompleteAction(mainThread, self); });
 }
 
-void AdMgr::HandleInitCompleteAction() {
+void AdMgr::HandleInitCompleteAction(const std::shared_ptr<engine::TaskQueue>& mainThread,
+                                     const engine::Ref<AdMgr>& self) {
     // The completion runs on the network's thread; AdInited loads objects and raises an event.
-    OnMainThread([](AdMgr& self) { self.AdInited(); });
+    mainThread->Post([self] {
+        if (self) {
+            self->AdInited();
+        }
+    });
 }
 
 void AdMgr::AdInited() {
