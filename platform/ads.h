@@ -82,6 +82,8 @@ class AdObject {
     void Load(const AdRequest& request);
     bool IsLoaded() const;
     void Show();
+    // Ends the object's notifications: none runs after Destroy returns (one running on the
+    // simulator's thread is waited for).
     void Destroy();
 
   protected:

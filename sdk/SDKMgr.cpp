@@ -1,10 +1,13 @@
 #include "sdk/SDKMgr.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "platform/device.h"
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "platform/settings.h"
+#include "platform/social.h"
 #include "platform/template.h"
 #include "sdk/ad/AdMgr.h"
 #include "sdk/common/SDKEventDispatcher.h"
@@ -89,10 +92,37 @@ void SDKMgr::LoadSdkConfig() {
 void SDKMgr::OnAdShow(std::any /*p*/) {}
 
 void SDKMgr::InitSDK(bool isRemoveAds, std::vector<std::string> bannerArgs) {
-    Config::LogTag::Log(std::any(std::string("InitSDK")));
     const engine::Ref<SDKMgr> facade = Instance();
+    facade->StartSocialSdk();
+    Config::LogTag::Log("InitSDK");
     facade->gameObject().SetName(kObjectName);
+    facade->StartAnalyticsMgr();
     facade->StartAdMgr(isRemoveAds, std::move(bannerArgs));
+}
+
+void SDKMgr::StartSocialSdk() {
+    engine::SocialSdk::Init([mainThread = engine::Engine::Current().mainThreadQueue()] {
+        mainThread->Post([] {
+            engine::Log::Info(engine::SocialSdk::IsInitialized() ? "sn inited" : "sn not inited");
+        });
+    });
+}
+
+void SDKMgr::StartAnalyticsMgr() {
+    if (!m_AnalyticsMgr) {
+        m_AnalyticsMgr = gameObject().GetOrAddComponent<AnalyticsMgr>();
+    }
+    m_AnalyticsMgr->Init();
+}
+
+std::optional<std::string> SDKMgr::GetRemoteConfigGetValue(
+    const std::string& key, std::optional<std::string> defaultValue) {
+    const engine::Ref<AnalyticsMgr> analytics = Instance()->m_AnalyticsMgr;
+    if (!analytics) {
+        throw std::logic_error(
+            "SDKMgr.GetRemoteConfigGetValue needs the analytics manager: call InitSDK first");
+    }
+    return analytics->RemoteConfigGetValue(key, std::move(defaultValue));
 }
 
 void SDKMgr::StartAdMgr(bool isRemoveAds, std::vector<std::string> bannerArgs) {

@@ -7,12 +7,14 @@
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/scene.h"
 #include "sdk/ad/AdTypes.h"
+#include "sdk/analytics/AnalyticsMgr.h"
 
 namespace SDK::Ad {
 class AdMgr;
@@ -32,9 +34,6 @@ class SDKMgr : public engine::Behaviour {
     // a new one on a new scene object "SDKMgr".
     static engine::Ref<SDKMgr> Instance();
 
-    // Starts the SDK services: the ad manager on the facade's object, with the settings.
-    static void InitSDK(bool isRemoveAds, std::vector<std::string> bannerArgs);
-
     // Forwards to the ad manager. The shows, the inspector and RemoveAds do nothing before
     // InitSDK (no callback runs); the rest need the manager and throw std::logic_error before it.
     static void ShowBannerAd();
@@ -52,6 +51,15 @@ class SDKMgr : public engine::Behaviour {
 
     // The app's own store page.
     static void RateGame();
+    // Starts the SDK services on the facade's object: the social SDK, analytics, then the ad
+    // manager with the settings.
+    static void InitSDK(bool isRemoveAds, std::vector<std::string> bannerArgs);
+
+    // The analytics manager's answer: defaultValue, whatever key is. Before InitSDK a caller
+    // error (std::logic_error), as there is no manager to ask.
+    static std::optional<std::string> GetRemoteConfigGetValue(
+        const std::string& key, std::optional<std::string> defaultValue);
+
     // The store page of any package.
     static void OpenChanel(const std::string& packageName);
     // The share sheet with desc and a link to the app's store page.
@@ -80,6 +88,7 @@ class SDKMgr : public engine::Behaviour {
     std::int32_t m_AdFirstLoadCD = 10;  // seconds
     std::int32_t m_AdLoadCD = 60;       // seconds; replaced from the settings file
     engine::Ref<Ad::AdMgr> m_AdMgr;
+    engine::Ref<AnalyticsMgr> m_AnalyticsMgr;
     bool IsShowBanner = false;
     bool TestDevice = false;
     bool IsMultipleRewardAd = false;
@@ -97,6 +106,10 @@ class SDKMgr : public engine::Behaviour {
     // The ad manager, for a call that needs it; throws naming call before InitSDK.
     static Ad::AdMgr& RequireAdMgr(const char* call);
     void OnAdShow(std::any p);
+    // InitSDK's first step: the social SDK's start, its outcome logged on the main thread.
+    void StartSocialSdk();
+    // InitSDK's analytics step: the manager on this object, made if missing, and its Init.
+    void StartAnalyticsMgr();
 
     static inline engine::Ref<SDKMgr> s_SDKMgr;
     bool listening_ = false;

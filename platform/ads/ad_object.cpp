@@ -107,6 +107,11 @@ void AdObject::Show() {
 }
 
 void AdObject::Destroy() {
+    // A handler already running on the simulator's thread finishes before Destroy returns.
+    std::unique_lock<std::mutex> calling;
+    if (!Simulator::Instance().OnSimulatorThread()) {
+        calling = std::unique_lock(core_->callMutex);
+    }
     std::lock_guard lock(core_->mutex);
     core_->destroyed = true;
     core_->loaded = false;

@@ -90,38 +90,48 @@ std::vector<std::shared_ptr<AdCore>> Simulator::Objects() const {
     return objects_;
 }
 
+namespace {
+
+// An object's state after one of its notifications.
+void Follow(AdCore& core, AdNotification notification) {
+    switch (notification) {
+        case AdNotification::Loaded:
+            core.loaded = true;
+            break;
+        case AdNotification::FailedToLoad:
+            core.loaded = false;
+            break;
+        case AdNotification::Closed:
+        case AdNotification::FailedToShow:
+            core.showing = false;
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
 void Simulator::Notify(const std::shared_ptr<AdCore>& core, AdNotification notification,
                        std::function<void(const AdHandlers&)> call, double delay) {
     Enqueue(delay, [this, core, notification, call = std::move(call)] {
+        std::lock_guard calling(core->callMutex);
         AdHandlers handlers;
         bool dropped = false;
         {
             std::lock_guard lock(core->mutex);
             dropped = core->destroyed;
             if (!dropped) {
-                switch (notification) {
-                    case AdNotification::Loaded:
-                        core->loaded = true;
-                        break;
-                    case AdNotification::FailedToLoad:
-                        core->loaded = false;
-                        break;
-                    case AdNotification::Closed:
-                    case AdNotification::FailedToShow:
-                        core->showing = false;
-                        break;
-                    default:
-                        break;
-                }
+                Follow(*core, notification);
                 handlers = core->handlers;
             }
         }
-        // Recorded outside the object's lock: Reset takes the simulator's lock, then each
-        // object's.
+        // Recorded outside the object's lock: Reset takes the simulator's lock, then objects'.
         Record({core->id, notification, dropped});
-        if (!dropped) {
-            call(handlers);
+        if (dropped) {
+            return;
         }
+        call(handlers);
     });
 }
 

@@ -24,6 +24,8 @@ struct AdCore {
     std::string unit;
     std::optional<std::vector<int>> customSizeAndPosition;
 
+    // Held while a handler of this object runs, so that Destroy can wait for it.
+    std::mutex callMutex;
     mutable std::mutex mutex;
     AdHandlers handlers;
     bool loaded = false;
@@ -42,6 +44,7 @@ class Simulator {
     ~Simulator();
 
     AdMode mode() const;
+    bool OnSimulatorThread() const { return std::this_thread::get_id() == thread_.get_id(); }
     void SetMode(AdMode mode);
     void Reset();
     void WaitIdle();

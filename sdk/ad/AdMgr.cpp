@@ -73,18 +73,19 @@ void AdMgr::MobileAdsInit() {
         return;
     }
     m_Initing = true;
-    engine::AdNetwork::Start(
-        [mainThread = mainThread_, self = self_] { HandleInitCompleteAction(mainThread, self); });
+    // The completion may come after this manager is gone: it holds only the weak handle.
+    engine::AdNetwork::Start([self = self_, mainThread = mainThread_] {
+        mainThread->Post([self] {
+            if (self) {
+                self->HandleInitCompleteAction();
+            }
+        });
+    });
 }
 
-void AdMgr::HandleInitCompleteAction(const std::shared_ptr<engine::TaskQueue>& mainThread,
-                                     const engine::Ref<AdMgr>& self) {
-    // The completion runs on the network's thread; AdInited loads objects and raises an event.
-    mainThread->Post([self] {
-        if (self) {
-            self->AdInited();
-        }
-    });
+void AdMgr::HandleInitCompleteAction() {
+    // Reached on the main thread: AdInited creates ad objects and raises an event.
+    AdInited();
 }
 
 void AdMgr::AdInited() {

@@ -70,10 +70,7 @@ class AdMgr : public engine::Behaviour {
 
     // Start and configuration.
     void MobileAdsInit();
-    // On the network's thread, which may call after this manager is gone: it reaches only the
-    // main thread's queue and the manager's weak reference, handed over when the start began.
-    static void HandleInitCompleteAction(const std::shared_ptr<engine::TaskQueue>& mainThread,
-                                         const engine::Ref<AdMgr>& self);
+    void HandleInitCompleteAction();
     void AdInited();
     void SetTestDevice();
     static engine::AdRequest CreateAdRequest();

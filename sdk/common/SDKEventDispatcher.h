@@ -21,6 +21,7 @@ class SDKEventDispatcher : public DispatcherBase<SDKEventDispatcher, std::any, E
     static constexpr std::string_view GMEnable = "GMEnable";
     static constexpr std::string_view LOG_Enable = "LOG_Enable";
     static constexpr std::string_view PauseAllAudio = "PauseAllAudio";
+    static constexpr std::string_view UpdateAnalyticsToken = "UpdateAnalyticsToken";
 };
 
 }  // namespace SDK::Common

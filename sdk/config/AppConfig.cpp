@@ -1,5 +1,6 @@
 #include "sdk/config/AppConfig.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,23 @@ void ReadInt32(const json& config, const char* name, std::int32_t& field) {
     field = static_cast<std::int32_t>(found->get<std::int64_t>());
 }
 
+// The attribution service issues event tokens of six lowercase letters.
+void ReadEventToken(const json& config, const char* name, std::string& field) {
+    const auto found = config.find(name);
+    if (found == config.end()) {
+        return;
+    }
+    const auto isToken = [](const std::string& text) {
+        return text.size() == 6 &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    };
+    if (!found->is_string() || !isToken(found->get<std::string>())) {
+        throw std::invalid_argument(std::string("\"") + name +
+                                    "\" must be a text of six lowercase letters");
+    }
+    field = found->get<std::string>();
+}
+
 }  // namespace
 
 std::optional<AppConfig> AppConfig::Parse(std::string_view text) {
@@ -64,6 +82,7 @@ std::optional<AppConfig> AppConfig::Parse(std::string_view text) {
     ReadBool(config, "IsShowBanner", parsed.IsShowBanner);
     ReadBool(config, "IsMultipleRewardAd", parsed.IsMultipleRewardAd);
     ReadBool(config, "TestDevice", parsed.TestDevice);
+    ReadEventToken(config, "AttributionTestEventToken", parsed.AttributionTestEventToken);
     return parsed;
 }
 

@@ -17,9 +17,7 @@
 namespace ad_test {
 namespace {
 
-using engine::AdKind;
 using engine::AdNotification;
-using engine::AdSimulator;
 
 constexpr int kThreads = 4;
 constexpr int kNotifications = 10000;

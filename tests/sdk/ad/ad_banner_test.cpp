@@ -6,11 +6,6 @@
 namespace ad_test {
 namespace {
 
-using engine::AdKind;
-using engine::AdSimulator;
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
-
 struct BannerArgsCase {
     const char* name;
     std::vector<std::string> args;

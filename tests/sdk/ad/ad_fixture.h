@@ -3,6 +3,7 @@
 // built-in templates "SdkLoading" and "SDKCanvas", a journal of the manager's bus events, and
 // the callbacks' results in the order they arrived.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <any>
@@ -22,10 +23,14 @@
 
 namespace ad_test {
 
+using engine::AdKind;
+using engine::AdSimulator;
 using SDK::Ad::AdBus;
 using SDK::Ad::AdMgr;
 using SDK::Ad::InterstitialAdCallBack;
 using SDK::Ad::RewardAdCallBack;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 inline std::string Text(InterstitialAdCallBack result) {
     static const char* names[] = {"NotInit", "RemoveAds", "OnNotLoaded", "OnAdClosed",

@@ -6,11 +6,6 @@
 namespace ad_test {
 namespace {
 
-using engine::AdKind;
-using engine::AdSimulator;
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
-
 using AdStartTest = AdFixture;
 
 TEST_F(AdStartTest, CloseTimesAreZeroBeforeInitAndMinusAThousandAfter) {

@@ -11,11 +11,6 @@
 namespace ad_test {
 namespace {
 
-using engine::AdKind;
-using engine::AdSimulator;
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
-
 class AdRewardedTest : public AdFixture {
   protected:
     static bool Loading() { return static_cast<bool>(engine::GameObject::Find("SdkLoading")); }

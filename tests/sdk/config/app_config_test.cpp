@@ -20,7 +20,7 @@ AppConfig Record(const std::string& text) {
 TEST(AppConfigTest, EveryMemberIsReadByItsName) {
     const AppConfig config = Record(R"({"IsTestAd": true, "LogEnable": true, "ShowGM": true,
         "AdLoadCD": 45, "AdFirstLoadCD": 12, "IsShowBanner": true, "IsMultipleRewardAd": true,
-        "TestDevice": true})");
+        "TestDevice": true, "AttributionTestEventToken": "zzabcq"})");
     EXPECT_TRUE(config.IsTestAd);
     EXPECT_TRUE(config.LogEnable);
     EXPECT_TRUE(config.ShowGM);
@@ -29,6 +29,7 @@ TEST(AppConfigTest, EveryMemberIsReadByItsName) {
     EXPECT_TRUE(config.IsShowBanner);
     EXPECT_TRUE(config.IsMultipleRewardAd);
     EXPECT_TRUE(config.TestDevice);
+    EXPECT_EQ(config.AttributionTestEventToken, "zzabcq");
 }
 
 TEST(AppConfigTest, MembersLeftOutKeepFalseAndZero) {
@@ -86,6 +87,13 @@ TEST(AppConfigTest, MalformedTextIsRefusedNamingTheFault) {
         {R"({"AdLoadCD": 2147483648})", "AdLoadCD"},
         {R"({"AdFirstLoadCD": -2147483649})", "AdFirstLoadCD"},
         {R"({"AdFirstLoadCD": 18446744073709551615})", "AdFirstLoadCD"},
+        {R"({"AttributionTestEventToken": "abcde"})", "AttributionTestEventToken"},
+        {R"({"AttributionTestEventToken": "abcdefg"})", "AttributionTestEventToken"},
+        {R"({"AttributionTestEventToken": "abCdef"})", "AttributionTestEventToken"},
+        {R"({"AttributionTestEventToken": "abc1ef"})", "AttributionTestEventToken"},
+        {R"({"AttributionTestEventToken": "\u00e9bcdef"})", "AttributionTestEventToken"},
+        {R"({"AttributionTestEventToken": null})", "AttributionTestEventToken"},
+        {R"({"AttributionTestEventToken": 123456})", "AttributionTestEventToken"},
     };
     for (const Case& c : cases) {
         try {

@@ -21,7 +21,7 @@ using ::testing::HasSubstr;
 
 class SdkMgrAdsTest : public ::testing::Test {
   protected:
-    SdkMgrAdsTest() { package_.Write("appconfig.json", R"({"AdLoadCD": 30})"); }
+    SdkMgrAdsTest() { package_.Write("appconfig.json", R"({"AdLoadCD": 30, "LogEnable": true})"); }
 
     sdk_test::SdkSwitchesGuard switches_;
     sdk_test::PackageDevice package_;
