@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/core/EventNameHash.h"
 #include "platform/delegate_payload.h"
 #include "platform/log.h"
 
@@ -59,12 +60,7 @@ struct KeyTraits {
 template <>
 struct KeyTraits<std::string> {
     using Param = std::string_view;
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const {
-            return std::hash<std::string_view>{}(key);
-        }
-    };
+    using Hash = EventNameHash;
     using Equal = std::equal_to<>;
     static bool Absent(std::string_view) { return false; }
     static std::string Describe(std::string_view key) { return "\"" + std::string(key) + "\""; }

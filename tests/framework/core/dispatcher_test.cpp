@@ -242,6 +242,34 @@ TEST_F(DispatchWalk, EmptyHandlersAreRejected) {
     EXPECT_EQ(Raise(), Calls({"A"}));
 }
 
+// Names that differ only in their length, in a trailing NUL or in one byte anywhere (in the
+// whole words a name is hashed by as well as in the tail) are different events.
+TEST_F(DispatchWalk, NamesDifferingInOneByteAreDifferentEvents) {
+    const std::string base = "Const_AddUIPanelEvent";
+    std::vector<std::string> names = {"",
+                                      std::string(1, '\0'),
+                                      "a",
+                                      std::string("a\0", 2),
+                                      base.substr(0, 8),
+                                      base.substr(0, 16),
+                                      base};
+    for (std::size_t i = 0; i < base.size(); ++i) {
+        std::string changed = base;
+        changed[i] ^= 1;
+        names.push_back(changed);
+    }
+    std::vector<Handler> handlers;
+    for (const std::string& name : names) {
+        handlers.push_back(Handler::FromCallable([&, name](std::any) { journal.push_back(name); }));
+        bus.AddEventListener(name, handlers.back());
+    }
+    for (const std::string& name : names) {
+        journal.clear();
+        bus.Dispatch(name);
+        EXPECT_EQ(journal, Calls({name}));
+    }
+}
+
 // Every bus: one shared instance, and the same round trip with a text key and an argument.
 template <class Bus>
 class EveryBus : public ::testing::Test {};
