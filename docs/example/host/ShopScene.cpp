@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "framework/RegisterFrameworkTypes.h"
 #include "framework/ui/UIMgr.h"
 #include "framework/ui/UIPanelBase.h"
 #include "platform/template.h"
@@ -36,6 +37,9 @@ engine::DeviceProfile ShopScene::Profile(const std::filesystem::path& dataFolder
 
 ShopScene::ShopScene(const std::filesystem::path& dataFolder, const std::filesystem::path& uiRoot)
     : device_(Profile(dataFolder)) {
+    // Before any content loads; the game's own types come with its module.
+    engine::RegisterEngineTypes();
+    RegisterFrameworkTypes();
     engine::EventSystem::current().SetScreenSize(kScreenWidth, kScreenHeight);
     uiRoot_ = engine::Instantiate(*engine::Template::Parse("UIRoot", ReadText(uiRoot)));
 }

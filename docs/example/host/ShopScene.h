@@ -1,7 +1,8 @@
 #pragma once
 // The shop example run headless, as a test of the game's own panel would run it: a device whose
-// writable data folder holds the built content, the engine stepped frame by frame, the UI root,
-// the shop panel shown through UIMgr, and screenshots with the record of what they show.
+// writable data folder holds the built content, the engine's and the framework's types
+// registered, the engine stepped frame by frame, the UI root, the shop panel shown through UIMgr,
+// and screenshots with the record of what they show. The game's module is loaded before.
 
 #include <cstdint>
 #include <filesystem>
