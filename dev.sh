@@ -144,10 +144,10 @@ run_benchmarks() {
     name=$(basename "$program")
     echo "== $name"
     local args=()
-    # content_bench and update_bench time their own fixed rounds and take no Google Benchmark
-    # flags.
+    # content_bench, common_bench and update_bench time their own fixed rounds and take no
+    # Google Benchmark flags.
     case "$name" in
-      content_bench | update_bench) ;;
+      common_bench | content_bench | update_bench) ;;
       *) args=(--benchmark_min_time=0.2) ;;
     esac
     local code=0

@@ -197,16 +197,6 @@ void ToBytesLibrary(benchmark::State& state) {
     }
 }
 
-// The same bytes into a byte array sized first, as ToBytes does.
-void ToBytesLibraryToArray(benchmark::State& state) {
-    for (auto _ : state) {
-        engine::ByteArray bytes(Message().ByteSizeLong());
-        benchmark::DoNotOptimize(
-            Message().SerializeToArray(bytes.data(), static_cast<int>(bytes.size())));
-        benchmark::DoNotOptimize(bytes);
-    }
-}
-
 void ToBytesHelper(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(ProtobufHelper::ToBytes(Message()));
@@ -277,7 +267,6 @@ BENCHMARK(StringsMemcpyPerItem)->Unit(benchmark::kMillisecond);
 BENCHMARK(StringsMemoryStreamHelper)->Unit(benchmark::kMillisecond);
 BENCHMARK(StringsByteBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(ToBytesLibrary);
-BENCHMARK(ToBytesLibraryToArray);
 BENCHMARK(ToBytesHelper);
 BENCHMARK(FromBytesLibrary);
 BENCHMARK(FromBytesHelper);
@@ -302,7 +291,6 @@ int main(int argc, char** argv) {
     ratio("StringsMemoryStreamHelper", "StringsMemcpyPerItem");
     ratio("StringsByteBuffer", "StringsMemcpyPerItem");
     ratio("ToBytesHelper", "ToBytesLibrary");
-    ratio("ToBytesHelper", "ToBytesLibraryToArray");
     ratio("FromBytesHelper", "FromBytesLibrary");
     ratio("FromBytesByNameHelper", "FromBytesByNameLibrary");
     benchmark::Shutdown();

@@ -1,6 +1,7 @@
 #pragma once
-// One request type for every address the engine reads: http and https (polled by the frame, never
-// blocking it), file:// addresses, plain paths, and "jar:file://" + package + "!/" + entry
+// One request type for every address the engine reads: http and https (moved on by the transport's
+// own thread, finished at the first frame after their last byte, never blocking a frame), file://
+// addresses, plain paths, and "jar:file://" + package + "!/" + entry
 // addresses into an app package. A frame routine co_awaits a request; the few blocking reads call
 // Wait().
 
@@ -71,6 +72,7 @@ const char* RequestErrorKindName(RequestErrorKind kind);
 class BodySink;
 class ResumeGate;
 class TransferDriver;
+struct WebTransfer;
 
 class WebRequest final : public AsyncOperation {
   public:
@@ -139,15 +141,27 @@ class WebRequest final : public AsyncOperation {
     std::string md5_;
     long responseCode_ = 0;
 
-    // Web transfers.
+    // Takes the end the transfer thread handed over.
+    void TakeTransferEnd();
+    // The body's state, read under the driver's lock while the transfer thread may write it.
+    template <class Reading>
+    auto Guarded(Reading reading) const;
+
+    // Web transfers. While one runs, the transfer thread writes the state below under the
+    // driver's lock (the atomics without it); once transferEnded_ is set it touches none of it.
     std::shared_ptr<TransferDriver> driver_;
-    void* transfer_ = nullptr;            // the transfer's handle inside the driver
+    WebTransfer* transfer_ = nullptr;     // the transfer inside the driver
     std::unique_ptr<ResumeGate> resume_;  // with a partialFile
     std::string statusLine_;
     std::string transferErrors_;
+    std::atomic<bool> transferEnded_{false};
+    RequestErrorKind endKind_ = RequestErrorKind::None;
+    std::string endError_;
+    long endCode_ = 0;
+    std::atomic<float> transferProgress_{0};
     // The minimum-speed guard's current stretch.
-    double windowStartedAt_ = 0;
-    std::uint64_t windowBytes_ = 0;
+    std::atomic<double> windowStartedAt_{0};
+    std::atomic<std::uint64_t> windowBytes_{0};
 
     // Local reads run on a worker thread; the frame picks up their end.
     struct LocalRead;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "platform/content/plain_manifest.h"
 #include "platform/http.h"
 #include "platform/http/address.h"
 #include "platform/scene/scene_manager.h"
@@ -66,10 +67,19 @@ AssetResolver ResolverOf(const std::shared_ptr<AssetMap>& assets) {
     };
 }
 
-std::unique_ptr<Asset> DecodeAsset(const json& item, const std::string& name,
+// One asset of the manifest: its string members (null when absent or not strings) and, when
+// the whole document was read, its object.
+struct ManifestItem {
+    const std::string* name;
+    const std::string* type;
+    const std::string* entry;
+    const json* item;
+};
+
+std::unique_ptr<Asset> DecodeAsset(const ManifestItem& item, const std::string& name,
                                    const SharedBytes& shared, const std::shared_ptr<AssetMap>& map,
                                    const std::string& where) {
-    const std::string type = item.at("type").get<std::string>();
+    const std::string& type = *item.type;
     const std::string_view bytes = shared.bytes;
     if (type == "template") {
         try {
@@ -101,7 +111,8 @@ std::unique_ptr<Asset> DecodeAsset(const json& item, const std::string& name,
     }
     if (type == "atlas") {
         std::map<std::string, PixelRect> sprites;
-        const json listed = item.value("sprites", json::object());
+        const json listed =
+            item.item != nullptr ? item.item->value("sprites", json::object()) : json::object();
         if (!listed.is_object()) {
             throw ContentError(where + ": \"sprites\" maps names to rectangles");
         }
@@ -168,24 +179,41 @@ std::unique_ptr<AssetBundle> AssetBundle::Load(const MappedZip& archive) {
     if (!archive.Has("manifest.json")) {
         throw ContentError(file + ": no manifest.json");
     }
+    const SharedBytes manifestBytes = archive.Read("manifest.json");
+    // The common form is read without a document; any other goes through the full reader.
+    std::optional<std::vector<PlainManifestItem>> plain = ReadPlainManifest(manifestBytes.bytes);
     json manifest;
-    try {
-        manifest = ParseBounded(archive.Read("manifest.json").bytes, file + ": manifest.json");
-    } catch (const json::exception& error) {
-        throw ContentError(file + ": manifest.json is not JSON: " + error.what());
+    std::vector<ManifestItem> items;
+    if (plain) {
+        items.reserve(plain->size());
+        for (const PlainManifestItem& item : *plain) {
+            auto member = [](const std::optional<std::string>& value) {
+                return value ? &*value : nullptr;
+            };
+            items.push_back({member(item.name), member(item.type), member(item.entry), nullptr});
+        }
+    } else {
+        try {
+            manifest = ParseBounded(manifestBytes.bytes, file + ": manifest.json");
+        } catch (const json::exception& error) {
+            throw ContentError(file + ": manifest.json is not JSON: " + error.what());
+        }
+        if (!manifest.is_object() || !manifest.contains("assets") ||
+            !manifest["assets"].is_array()) {
+            throw ContentError(file + ": manifest.json has no \"assets\" list");
+        }
+        for (const json& item : manifest["assets"]) {
+            items.push_back({StringMember(item, "name"), StringMember(item, "type"),
+                             StringMember(item, "entry"), &item});
+        }
     }
-    if (!manifest.is_object() || !manifest.contains("assets") || !manifest["assets"].is_array()) {
-        throw ContentError(file + ": manifest.json has no \"assets\" list");
-    }
-
-    const json& items = manifest["assets"];
 
     // Checksums and inflation, the bulk of the work, run for all entries at once; the checks
     // below still meet them, and fail, in manifest order.
     std::vector<std::string> entries;
-    for (const json& item : items) {
-        const std::string* entry = StringMember(item, "entry");
-        entries.push_back(entry != nullptr ? *entry : std::string());
+    entries.reserve(items.size());
+    for (const ManifestItem& item : items) {
+        entries.push_back(item.entry != nullptr ? *item.entry : std::string());
     }
     const std::vector<MappedZip::Taken> taken = archive.ReadEach(entries);
     // An atlas decodes to far more than its entry holds; its picture counts with the entries
@@ -193,7 +221,7 @@ std::unique_ptr<AssetBundle> AssetBundle::Load(const MappedZip& archive) {
     std::uint64_t held = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (taken[i].found && !taken[i].error) {
-            const std::string* type = StringMember(items[i], "type");
+            const std::string* type = items[i].type;
             held += taken[i].bytes.bytes.size() +
                     (type != nullptr && *type == "atlas"
                          ? SpriteAtlas::DeclaredBytes(taken[i].bytes.bytes)
@@ -210,10 +238,9 @@ std::unique_ptr<AssetBundle> AssetBundle::Load(const MappedZip& archive) {
     bundle->path_ = file;
     bundle->assets_ = std::make_shared<AssetMap>();
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const json& item = items[i];
-        const std::string* name = StringMember(item, "name");
-        if (name == nullptr || StringMember(item, "type") == nullptr ||
-            StringMember(item, "entry") == nullptr) {
+        const ManifestItem& item = items[i];
+        const std::string* name = item.name;
+        if (name == nullptr || item.type == nullptr || item.entry == nullptr) {
             throw ContentError(file + ": every asset needs a \"name\", \"type\" and \"entry\"");
         }
         const std::string& entry = entries[i];

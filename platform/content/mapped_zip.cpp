@@ -1,6 +1,7 @@
 #include "platform/content/mapped_zip.h"
 
 #include <libdeflate.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -37,8 +38,17 @@ constexpr unsigned kMostWorkers = 4;
 
 // Large files are copied out of the page cache by a few threads at once: one thread's copy is
 // the bulk of a bundle's load time.
-constexpr std::size_t kBytesPerReader = std::size_t{4} << 20;
+constexpr std::size_t kBytesPerReader = std::size_t{2} << 20;
 constexpr std::size_t kMostReaders = 4;
+
+// The cores this process may run on: more threads than that only take turns.
+unsigned UsableCores() {
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 // The whole file in memory of its own: less when it was cut short since it was opened.
 SharedBytes ReadWhole(const RegularFile& file, const std::string& label) {
@@ -54,7 +64,8 @@ SharedBytes ReadWhole(const RegularFile& file, const std::string& label) {
     } catch (const std::bad_alloc&) {
         throw ContentError("Cannot open " + label + ": not enough memory");
     }
-    const std::size_t parts = std::clamp<std::size_t>(size / kBytesPerReader, 1, kMostReaders);
+    const std::size_t parts = std::clamp<std::size_t>(
+        size / kBytesPerReader, 1, std::min<std::size_t>(kMostReaders, UsableCores()));
     const std::size_t part = (size + parts - 1) / parts;
     std::vector<std::size_t> got(parts, 0);
     std::vector<std::exception_ptr> failures(parts);
@@ -279,8 +290,7 @@ std::vector<MappedZip::Taken> MappedZip::ReadEach(const std::vector<std::string>
                            std::to_string(kMostTotalBytes) + " a bundle may hold");
     }
     const unsigned workers = static_cast<unsigned>(
-        std::min<std::uint64_t>({total / kBytesPerWorker + 1, kMostWorkers,
-                                 std::max(1u, std::thread::hardware_concurrency())}));
+        std::min<std::uint64_t>({total / kBytesPerWorker + 1, kMostWorkers, UsableCores()}));
 
     std::atomic<std::size_t> next{0};
     auto drain = [&] {

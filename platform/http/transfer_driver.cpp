@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "platform/http.h"
 #include "platform/http/ascii_text.h"
@@ -71,7 +72,7 @@ RequestErrorKind KindOf(CURLcode result) {
 
 }  // namespace
 
-// The callbacks run inside Perform, on the main thread.
+// The callbacks run inside Perform, on the transfer thread, under the driver's lock.
 struct TransferCallbacks {
     static std::size_t Body(char* data, std::size_t size, std::size_t count, void* user) {
         auto& request = *static_cast<WebRequest*>(user);
@@ -89,13 +90,13 @@ struct TransferCallbacks {
             total = request.resume_->fileSize().value_or(0);
         } else {
             curl_off_t announced = -1;
-            curl_easy_getinfo(static_cast<CURL*>(request.transfer_),
-                              CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+            curl_easy_getinfo(request.transfer_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                              &announced);
             total = announced > 0 ? static_cast<std::uint64_t>(announced) : 0;
         }
         if (total > 0) {
             double fraction = double(request.body_->size()) / double(total);
-            request.SetProgress(static_cast<float>(std::min(fraction, 0.999)));
+            request.transferProgress_ = static_cast<float>(std::min(fraction, 0.999));
         }
         return length;
     }
@@ -128,7 +129,7 @@ struct TransferCallbacks {
     // At the end of a response's headers, before any of its body: false ends the transfer.
     static bool TakeAnswer(WebRequest& request) {
         long status = 0;
-        curl_easy_getinfo(static_cast<CURL*>(request.transfer_), CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(request.transfer_->easy, CURLINFO_RESPONSE_CODE, &status);
         if (status < 200) {
             return true;  // an interim response; the real one follows
         }
@@ -170,10 +171,26 @@ TransferDriver::TransferDriver() {
     multi_ = curl_multi_init();
     if (multi_ == nullptr) {
         setUpError_ = "Cannot start the transport";
+        return;
     }
+    thread_ = std::thread([this] { Run(); });
 }
 
 TransferDriver::~TransferDriver() {
+    if (thread_.joinable()) {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        curl_multi_wakeup(Multi(multi_));
+        thread_.join();
+    }
+    for (WebTransfer& transfer : transfers_) {
+        if (transfer.easy != nullptr) {
+            curl_multi_remove_handle(Multi(multi_), transfer.easy);
+            curl_easy_cleanup(transfer.easy);
+        }
+    }
     if (multi_ != nullptr) {
         curl_multi_cleanup(Multi(multi_));
     }
@@ -183,19 +200,76 @@ std::string TransferDriver::Add(WebRequest& request) {
     if (!setUpError_.empty()) {
         return setUpError_;
     }
+    {
+        const std::lock_guard lock(mutex_);
+        request.transfer_ = &transfers_.emplace_back(WebTransfer{&request});
+        request.windowStartedAt_ = Now();
+        request.windowBytes_ = 0;
+    }
+    curl_multi_wakeup(Multi(multi_));
+    return {};
+}
+
+void TransferDriver::Detach(WebRequest& request) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (request.transfer_ == nullptr) {
+            return;
+        }
+        request.transfer_->request = nullptr;
+        request.transfer_ = nullptr;
+    }
+    curl_multi_wakeup(Multi(multi_));
+}
+
+void TransferDriver::WaitForEnd(const WebRequest& request, int milliseconds) {
+    std::unique_lock lock(mutex_);
+    ended_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                    [&] { return request.transferEnded_.load(); });
+}
+
+void TransferDriver::Run() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        StartQueued();
+        Perform();
+        lock.unlock();
+        // Returns at socket activity, at the transport's next time-out or at a wake-up.
+        curl_multi_poll(Multi(multi_), nullptr, 0, 1000, nullptr);
+        lock.lock();
+    }
+}
+
+void TransferDriver::StartQueued() {
+    for (auto transfer = transfers_.begin(); transfer != transfers_.end();) {
+        auto next = std::next(transfer);
+        if (transfer->request == nullptr) {
+            Drop(transfer);
+        } else if (transfer->easy == nullptr) {
+            if (std::string failure = Configure(*transfer); !failure.empty()) {
+                End(*transfer, RequestErrorKind::Local, std::move(failure));
+                Drop(transfer);
+            }
+        }
+        transfer = next;
+    }
+}
+
+std::string TransferDriver::Configure(WebTransfer& transfer) {
     CURL* easy = curl_easy_init();
     if (easy == nullptr) {
         return "Cannot start a transfer";
     }
+    WebRequest& request = *transfer.request;
     const RequestOptions& options = request.options_;
     request.statusLine_.clear();
     request.transferErrors_.assign(CURL_ERROR_SIZE, '\0');
     EasyOptions set(easy);
     set(CURLOPT_ERRORBUFFER, request.transferErrors_.data(), "the error buffer");
     set(CURLOPT_URL, request.address_.c_str(), "the address");
-    set(CURLOPT_PRIVATE, &request, "the request");
+    set(CURLOPT_PRIVATE, &transfer, "the transfer");
     set(CURLOPT_NOSIGNAL, 1L, "no signals");
-    // Large reads: each frame's poll then takes what the socket holds in a few calls.
+    // Large reads: each pass takes what the socket holds in a few calls.
     set(CURLOPT_BUFFERSIZE, 512L * 1024, "the buffer size");
     set(CURLOPT_WRITEFUNCTION, &TransferCallbacks::Body, "the body callback");
     set(CURLOPT_WRITEDATA, &request, "the body callback's request");
@@ -236,16 +310,28 @@ std::string TransferDriver::Add(WebRequest& request) {
         curl_easy_cleanup(easy);
         return std::string("Cannot start a transfer: ") + curl_multi_strerror(code);
     }
-    request.transfer_ = easy;
+    transfer.easy = easy;
     request.windowStartedAt_ = Now();
     request.windowBytes_ = 0;
     return {};
 }
 
-void TransferDriver::Remove(void* handle) {
-    auto* easy = static_cast<CURL*>(handle);
-    curl_multi_remove_handle(Multi(multi_), easy);
-    curl_easy_cleanup(easy);
+void TransferDriver::Drop(std::list<WebTransfer>::iterator transfer) {
+    if (transfer->easy != nullptr) {
+        curl_multi_remove_handle(Multi(multi_), transfer->easy);
+        curl_easy_cleanup(transfer->easy);
+    }
+    transfers_.erase(transfer);
+}
+
+void TransferDriver::End(WebTransfer& transfer, RequestErrorKind kind, std::string error) {
+    WebRequest& request = *transfer.request;
+    request.endKind_ = kind;
+    request.endError_ = std::move(error);
+    request.transfer_ = nullptr;
+    transfer.request = nullptr;
+    request.transferEnded_.store(true, std::memory_order_release);
+    ended_.notify_all();
 }
 
 void TransferDriver::Perform() {
@@ -257,22 +343,28 @@ void TransferDriver::Perform() {
             continue;
         }
         CURL* easy = message->easy_handle;
-        CURLcode result = message->data.result;
-        WebRequest* request = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &request);
+        const CURLcode result = message->data.result;
+        WebTransfer* transfer = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
+        const auto at = std::find_if(transfers_.begin(), transfers_.end(),
+                                     [&](const WebTransfer& each) { return &each == transfer; });
+        WebRequest* request = transfer->request;
         long code = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
-        request->responseCode_ = code;
+        request->endCode_ = code;
         ResumeGate* gate = request->resume_.get();
         if (gate && gate->answer() == RangeAnswer::Refetch) {
             // The range was refused or did not fit: the whole file, with nothing kept.
-            request->transfer_ = nullptr;
-            Remove(easy);
+            curl_multi_remove_handle(Multi(multi_), easy);
+            curl_easy_cleanup(easy);
+            transfer->easy = nullptr;
             gate->AskWhole();
             if (!request->body_->Clear()) {
-                request->Finish(request->body_->errorKind(), request->body_->error());
-            } else if (std::string failure = Add(*request); !failure.empty()) {
-                request->Finish(RequestErrorKind::Local, std::move(failure));
+                End(*transfer, request->body_->errorKind(), request->body_->error());
+                Drop(at);
+            } else if (std::string failure = Configure(*transfer); !failure.empty()) {
+                End(*transfer, RequestErrorKind::Local, std::move(failure));
+                Drop(at);
             }
             continue;
         }
@@ -302,14 +394,9 @@ void TransferDriver::Perform() {
             kind = RequestErrorKind::HttpStatus;
             error = "No file in the answer: " + request->statusLine_;
         }
-        request->transfer_ = nullptr;
-        Remove(easy);
-        request->Finish(kind, std::move(error));
+        End(*transfer, kind, std::move(error));
+        Drop(at);
     }
-}
-
-void TransferDriver::WaitForActivity(int milliseconds) {
-    curl_multi_poll(Multi(multi_), nullptr, 0, milliseconds, nullptr);
 }
 
 }  // namespace engine

@@ -1,13 +1,27 @@
 #pragma once
-// The one libcurl multi handle all web requests share, so connections are reused. Driven from the
-// main thread: every poll of a request performs whatever the sockets allow, without waiting.
+// The one libcurl multi handle all web requests share, so connections are reused. It runs on a
+// thread of its own, which alone touches curl handles: bytes are taken as they arrive, and a
+// finished transfer is handed to its request, which the frame's poll then finishes. Requests
+// stay main-thread objects: the thread touches their transfer state only under the driver's
+// lock, and never again once a request detaches or its transfer ended.
 
+#include <condition_variable>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace engine {
 
 class WebRequest;
+enum class RequestErrorKind;
+
+// One request's transfer, owned by the driver.
+struct WebTransfer {
+    WebRequest* request;   // null once the request detached
+    void* easy = nullptr;  // the curl handle, once the thread set it up
+};
 
 class TransferDriver {
   public:
@@ -17,17 +31,31 @@ class TransferDriver {
     TransferDriver(const TransferDriver&) = delete;
     TransferDriver& operator=(const TransferDriver&) = delete;
 
-    // Starts the request's transfer and sets its handle; returns why it could not, or nothing.
+    // Hands the request's transfer to the thread; returns why it could not start, or nothing.
     std::string Add(WebRequest& request);
-    void Remove(void* handle);
-    // Moves every transfer on as far as it can without waiting; finishes completed requests.
-    void Perform();
-    // Waits at most milliseconds for socket activity (the blocking form only).
-    void WaitForActivity(int milliseconds);
+    // Ends the request's transfer, if it runs: after this the thread never touches the request.
+    void Detach(WebRequest& request);
+    // Waits at most milliseconds for the request's transfer to end.
+    void WaitForEnd(const WebRequest& request, int milliseconds);
+    // Held while reading transfer state the thread writes.
+    std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex_); }
 
   private:
+    void Run();
+    // On the thread, under the lock: starts, removes and finishes transfers.
+    void StartQueued();
+    void Perform();
+    std::string Configure(WebTransfer& transfer);
+    void Drop(std::list<WebTransfer>::iterator transfer);
+    void End(WebTransfer& transfer, RequestErrorKind kind, std::string error);
+
     void* multi_ = nullptr;
     std::string setUpError_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    std::list<WebTransfer> transfers_;
+    bool stopping_ = false;
+    std::thread thread_;
 };
 
 }  // namespace engine

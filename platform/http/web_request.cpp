@@ -131,8 +131,8 @@ WebRequest::WebRequest(std::string address, RequestOptions options)
 
 WebRequest::~WebRequest() {
     local_.reset();  // joins the worker before the body goes
-    if (transfer_ != nullptr) {
-        driver_->Remove(transfer_);
+    if (driver_) {
+        driver_->Detach(*this);
     }
 }
 
@@ -257,25 +257,45 @@ void WebRequest::Poll() {
         }
         return;
     }
-    driver_->Perform();
-    if (isDone() || options_.stallSeconds <= 0) {
+    if (transferEnded_.load(std::memory_order_acquire)) {
+        TakeTransferEnd();
+        return;
+    }
+    SetProgress(transferProgress_);
+    if (options_.stallSeconds <= 0) {
         return;
     }
     const double now = Now();
     if (now - windowStartedAt_ < options_.stallSeconds) {
         return;
     }
-    if (windowBytes_ < options_.stallMinimumBytes) {
-        driver_->Remove(transfer_);
-        transfer_ = nullptr;
+    const std::uint64_t bytes = windowBytes_.exchange(0);
+    windowStartedAt_ = now;
+    if (bytes < options_.stallMinimumBytes) {
+        driver_->Detach(*this);
+        if (transferEnded_.load(std::memory_order_acquire)) {
+            TakeTransferEnd();  // it ended before the guard gave up on it
+            return;
+        }
         Finish(RequestErrorKind::Stalled,
-               "Transfer stalled: " + std::to_string(windowBytes_) + " bytes in " +
+               "Transfer stalled: " + std::to_string(bytes) + " bytes in " +
                    SecondsText(options_.stallSeconds) + " s, fewer than the " +
                    std::to_string(options_.stallMinimumBytes) + " needed");
-        return;
     }
-    windowStartedAt_ = now;
-    windowBytes_ = 0;
+}
+
+void WebRequest::TakeTransferEnd() {
+    responseCode_ = endCode_;
+    Finish(endKind_, std::move(endError_));
+}
+
+template <class Reading>
+auto WebRequest::Guarded(Reading reading) const {
+    if (!driver_ || isDone()) {
+        return reading();
+    }
+    const auto lock = driver_->Lock();
+    return reading();
 }
 
 void WebRequest::Wait() {
@@ -284,7 +304,7 @@ void WebRequest::Wait() {
             local_->worker.join();
             local_->finished = true;
         } else {
-            driver_->WaitForActivity(20);
+            driver_->WaitForEnd(*this, 20);
         }
         Poll();
     }
@@ -296,19 +316,18 @@ void WebRequest::Abort() {
     }
     if (local_) {
         local_.reset();  // cancels and joins
-    } else if (transfer_ != nullptr) {
-        driver_->Remove(transfer_);
-        transfer_ = nullptr;
+    } else if (driver_) {
+        driver_->Detach(*this);
     }
     Finish(RequestErrorKind::Aborted, "Request aborted");
 }
 
 std::uint64_t WebRequest::resumedBytes() const {
-    return resume_ ? resume_->resumedBytes() : 0;
+    return Guarded([&] { return resume_ ? resume_->resumedBytes() : 0; });
 }
 
 std::uint64_t WebRequest::bodySize() const {
-    return body_->size();
+    return Guarded([&] { return body_->size(); });
 }
 
 std::string WebRequest::text() const {
@@ -321,11 +340,11 @@ std::vector<std::uint8_t> WebRequest::bytes() const {
 }
 
 bool WebRequest::bodyInFile() const {
-    return body_->inFile();
+    return Guarded([&] { return body_->inFile(); });
 }
 
 std::filesystem::path WebRequest::bodyFile() const {
-    return body_->filePath();
+    return Guarded([&] { return body_->filePath(); });
 }
 
 void WebRequest::SaveTo(const std::filesystem::path& destination) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "framework/common/CompressTool.h"
 #include "framework/common/GZipHelper.h"
 
@@ -34,6 +36,33 @@ TEST(CompressTest, ReadsStreamsOtherWritersMake) {
     auto second = CompressTool::Compress(Bytes("cd"));
     first.insert(first.end(), second.begin(), second.end());
     EXPECT_EQ(CompressTool::Decompress(first), Bytes("abcd"));
+}
+
+TEST(CompressTest, BodiesOutgrowingWhatTheLastTrailerDeclaresComeWhole) {
+    const std::string large(200000, 'q');
+    const std::string zeros(std::size_t{4} << 20, '\0');  // shrinks far more than most text
+    struct Case {
+        std::vector<std::string> members;
+    };
+    const Case cases[] = {{{large, "x"}}, {{zeros}}, {{"x", zeros, "y"}}};
+    for (const Case& each : cases) {
+        std::vector<std::uint8_t> zipped;
+        std::string whole;
+        for (const std::string& member : each.members) {
+            const auto bytes = CompressTool::Compress(Bytes(member));
+            zipped.insert(zipped.end(), bytes.begin(), bytes.end());
+            whole += member;
+        }
+        EXPECT_EQ(CompressTool::Decompress(zipped), Bytes(whole));
+    }
+}
+
+TEST(CompressTest, ATrailerThatLiesAboutTheSizeIsRejected) {
+    for (const std::uint8_t declared : {0x00, 0xff}) {
+        auto zipped = CompressTool::Compress(Bytes("a text of its own length"));
+        std::fill(zipped.end() - 4, zipped.end(), declared);
+        EXPECT_THROW(CompressTool::Decompress(zipped), CompressError) << int(declared);
+    }
 }
 
 TEST(CompressTest, RejectsWhatIsNotGzipOrBase64) {
