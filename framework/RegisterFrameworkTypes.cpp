@@ -4,10 +4,12 @@
 #include "framework/startup/RegisterStartupTypes.h"
 #include "framework/ui/RegisterUiFrameworkTypes.h"
 #include "sdk/SDKMgr.h"
+#include "sdk/ad/AdMgr.h"
 
 void RegisterFrameworkTypes() {
     RegisterCommonTypes();
     RegisterUiFrameworkTypes();
     RegisterStartupTypes();
     SDK::SDKMgr::RegisterType();
+    SDK::Ad::AdMgr::RegisterType();
 }

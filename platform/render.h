@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,21 +31,29 @@ RgbaImage ReadPng(const std::filesystem::path& path);
 
 class UiRenderer {
   public:
-    explicit UiRenderer(Engine& engine) : engine_(&engine) {}
+    explicit UiRenderer(Engine& engine);
+    ~UiRenderer();
+    UiRenderer(UiRenderer&&) noexcept;
+    UiRenderer& operator=(UiRenderer&&) noexcept;
 
     Color background() const { return background_; }
     void SetBackground(Color color) { background_ = color; }
 
     // Lays the canvases out for the screen and draws them.
-    RgbaImage Render() const;
+    RgbaImage Render();
     // The same picture, and record replaced by what it shows.
-    RgbaImage Render(DrawRecord& record) const;
+    RgbaImage Render(DrawRecord& record);
+    // The same into picture, whose pixels are reused when it has the screen's size already; and
+    // record, when given, replaced by what it shows.
+    void RenderInto(RgbaImage& picture, DrawRecord* record = nullptr);
 
   private:
-    RgbaImage Draw(DrawRecord* record) const;
+    struct Frame;
 
     Engine* engine_;
     Color background_{0, 0, 0, 1};
+    // What a frame works with, kept so that the next frame allocates nothing.
+    std::unique_ptr<Frame> frame_;
 };
 
 // Draws every frame in the frame's render phase while it lives; the player's screenshots.

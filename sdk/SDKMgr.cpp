@@ -9,6 +9,7 @@
 #include "platform/settings.h"
 #include "platform/social.h"
 #include "platform/template.h"
+#include "sdk/ad/AdMgr.h"
 #include "sdk/common/SDKEventDispatcher.h"
 #include "sdk/config/LoadSdkConfig.h"
 #include "sdk/config/LogTag.h"
@@ -90,12 +91,13 @@ void SDKMgr::LoadSdkConfig() {
 
 void SDKMgr::OnAdShow(std::any /*p*/) {}
 
-void SDKMgr::InitSDK(bool /*isRemoveAds*/, std::vector<std::string> /*bannerArgs*/) {
+void SDKMgr::InitSDK(bool isRemoveAds, std::vector<std::string> bannerArgs) {
     const engine::Ref<SDKMgr> facade = Instance();
     facade->StartSocialSdk();
     Config::LogTag::Log("InitSDK");
     facade->gameObject().SetName(kObjectName);
     facade->StartAnalyticsMgr();
+    facade->StartAdMgr(isRemoveAds, std::move(bannerArgs));
 }
 
 void SDKMgr::StartSocialSdk() {
@@ -121,6 +123,79 @@ std::optional<std::string> SDKMgr::GetRemoteConfigGetValue(
             "SDKMgr.GetRemoteConfigGetValue needs the analytics manager: call InitSDK first");
     }
     return analytics->RemoteConfigGetValue(key, std::move(defaultValue));
+}
+
+void SDKMgr::StartAdMgr(bool isRemoveAds, std::vector<std::string> bannerArgs) {
+    if (!m_AdMgr) {
+        m_AdMgr = gameObject().GetOrAddComponent<Ad::AdMgr>();
+    }
+    m_AdMgr->Init(isRemoveAds, m_RewardTimeOut, m_AdFirstLoadCD, m_AdLoadCD, TestDevice,
+                  IsMultipleRewardAd, IsShowBanner, std::move(bannerArgs));
+}
+
+Ad::AdMgr& SDKMgr::RequireAdMgr(const char* call) {
+    const engine::Ref<SDKMgr> facade = Instance();
+    if (!facade->m_AdMgr) {
+        throw std::logic_error(std::string("SDKMgr.") + call +
+                               " needs the ad manager: call InitSDK first.");
+    }
+    return *facade->m_AdMgr;
+}
+
+void SDKMgr::ShowBannerAd() {
+    RequireAdMgr("ShowBannerAd").ShowBannerAd();
+}
+
+void SDKMgr::CloseBannerAd() {
+    RequireAdMgr("CloseBannerAd").CloseBannerAd();
+}
+
+void SDKMgr::ShowInterstitialAd(Ad::ADInterstitialCallBack callBack) {
+    if (const engine::Ref<Ad::AdMgr> ads = Instance()->m_AdMgr) {
+        ads->ShowInterstitialAd_SendEvent(std::move(callBack));
+    }
+}
+
+void SDKMgr::ShowRewardedAd(Ad::ADRewardedCallBack callBack) {
+    if (const engine::Ref<Ad::AdMgr> ads = Instance()->m_AdMgr) {
+        ads->ShowRewardedAd(std::move(callBack));
+    }
+}
+
+void SDKMgr::ShowTestAdInspector() {
+    if (const engine::Ref<Ad::AdMgr> ads = Instance()->m_AdMgr) {
+        ads->ShowTestAdInspector();
+    }
+}
+
+void SDKMgr::RemoveAds() {
+    if (const engine::Ref<Ad::AdMgr> ads = Instance()->m_AdMgr) {
+        ads->RmoveAds();
+    }
+}
+
+bool SDKMgr::BannerAdLoaded() {
+    return RequireAdMgr("BannerAdLoaded").BannerLoaded();
+}
+
+bool SDKMgr::InterstitialAdLoaded() {
+    return RequireAdMgr("InterstitialAdLoaded").InterstitialAdLoaded();
+}
+
+bool SDKMgr::RewardAdLoaded() {
+    return RequireAdMgr("RewardAdLoaded").RewardedAdLoaded();
+}
+
+float SDKMgr::LastCloseAdTime() {
+    return RequireAdMgr("LastCloseAdTime").LastCloseAdTime();
+}
+
+float SDKMgr::LastClosedInterstitialAdTime() {
+    return RequireAdMgr("LastClosedInterstitialAdTime").LastClosedInterstitialAdTime();
+}
+
+float SDKMgr::LastClosedRewardedAdTime() {
+    return RequireAdMgr("LastClosedRewardedAdTime").LastClosedRewardedAdTime();
 }
 
 void SDKMgr::RateGame() {

@@ -13,7 +13,12 @@
 #include <vector>
 
 #include "platform/scene.h"
+#include "sdk/ad/AdTypes.h"
 #include "sdk/analytics/AnalyticsMgr.h"
+
+namespace SDK::Ad {
+class AdMgr;
+}
 
 namespace SDK {
 
@@ -29,9 +34,25 @@ class SDKMgr : public engine::Behaviour {
     // a new one on a new scene object "SDKMgr".
     static engine::Ref<SDKMgr> Instance();
 
+    // Forwards to the ad manager. The shows, the inspector and RemoveAds do nothing before
+    // InitSDK (no callback runs); the rest need the manager and throw std::logic_error before it.
+    static void ShowBannerAd();
+    static void CloseBannerAd();
+    static void ShowInterstitialAd(Ad::ADInterstitialCallBack callBack);
+    static void ShowRewardedAd(Ad::ADRewardedCallBack callBack);
+    static void ShowTestAdInspector();
+    static void RemoveAds();
+    static bool BannerAdLoaded();
+    static bool InterstitialAdLoaded();
+    static bool RewardAdLoaded();
+    static float LastCloseAdTime();
+    static float LastClosedInterstitialAdTime();
+    static float LastClosedRewardedAdTime();
+
     // The app's own store page.
     static void RateGame();
-    // Starts the SDK services on the facade's object: the social SDK, then analytics.
+    // Starts the SDK services on the facade's object: the social SDK, analytics, then the ad
+    // manager with the settings.
     static void InitSDK(bool isRemoveAds, std::vector<std::string> bannerArgs);
 
     // The analytics manager's answer: defaultValue, whatever key is. Before InitSDK a caller
@@ -66,6 +87,7 @@ class SDKMgr : public engine::Behaviour {
     std::int32_t m_RewardTimeOut = 5;   // seconds
     std::int32_t m_AdFirstLoadCD = 10;  // seconds
     std::int32_t m_AdLoadCD = 60;       // seconds; replaced from the settings file
+    engine::Ref<Ad::AdMgr> m_AdMgr;
     engine::Ref<AnalyticsMgr> m_AnalyticsMgr;
     bool IsShowBanner = false;
     bool TestDevice = false;
@@ -79,6 +101,10 @@ class SDKMgr : public engine::Behaviour {
     // The registered facade, else the first one in the loaded scenes, stored; creates nothing.
     static engine::Ref<SDKMgr> FindInstance();
     void LoadSdkConfig();
+    // InitSDK's start of the ad manager.
+    void StartAdMgr(bool isRemoveAds, std::vector<std::string> bannerArgs);
+    // The ad manager, for a call that needs it; throws naming call before InitSDK.
+    static Ad::AdMgr& RequireAdMgr(const char* call);
     void OnAdShow(std::any p);
     // InitSDK's first step: the social SDK's start, its outcome logged on the main thread.
     void StartSocialSdk();

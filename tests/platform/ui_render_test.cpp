@@ -221,6 +221,66 @@ TEST_F(UiRender, ATurnedElementIsRecordedByTheScreenRectangleAroundIt) {
     EXPECT_NEAR(rect.height, 2 * half, 0.01f);
 }
 
+TEST_F(UiRender, APictureDrawnIntoAgainIsRedrawnWholeAndFollowsTheScreenSize) {
+    // Translucent, and across the rows the renderer draws together, so a row drawn twice or
+    // missed shows.
+    Box("Glass", {10, 10, 300, 200})->SetColor({0.2f, 0.6f, 1, 0.5f});
+    auto label = Box<Text>("Label", {20, 20, 600, 120});
+    label->SetText("Rows of text");
+    label->SetFontSize(60);
+
+    UiRenderer renderer(engine);
+    const RgbaImage fresh = UiRenderer(engine).Render();
+    RgbaImage picture(640, 480, {0, 1, 0, 1});  // what an earlier frame left
+    renderer.RenderInto(picture);
+    EXPECT_EQ(picture.pixels, fresh.pixels);
+    renderer.RenderInto(picture);
+    EXPECT_EQ(picture.pixels, fresh.pixels);
+    // A column of the glass left of the label.
+    const std::uint8_t* glass = picture.Texel(15, 479 - 10);
+    for (int y = 10; y < 210; ++y) {
+        const std::uint8_t* pixel = picture.Texel(15, 479 - y);
+        EXPECT_TRUE(std::equal(pixel, pixel + 4, glass)) << "row " << y;
+    }
+
+    DrawRecord record;
+    record.elements.resize(5);
+    events.SetScreenSize(320, 240);
+    renderer.RenderInto(picture, &record);
+    EXPECT_EQ(picture.width, 320);
+    EXPECT_EQ(picture.height, 240);
+    EXPECT_EQ(picture.pixels, UiRenderer(engine).Render().pixels);
+    EXPECT_EQ(record.screenWidth, 320);
+    EXPECT_EQ(record.elements.size(), 2u);
+}
+
+TEST_F(UiRender, ATurnedLabelDrawsEveryCharacter) {
+    auto label = Box<Text>("Label", {120, 190, 400, 100});
+    label->SetText("Every character shows");
+    label->SetFontSize(36);
+    label->SetColor({1, 1, 1, 1});
+    label->rectTransform().SetPivot({0.5f, 0.5f});
+    label->rectTransform().SetAnchoredPosition({320, 240});
+    auto ink = [&] {
+        const RgbaImage picture = UiRenderer(engine).Render();
+        int pixels = 0;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                pixels += picture.At(x, y).r > 0.5f ? 1 : 0;
+            }
+        }
+        return pixels;
+    };
+    const int upright = ink();
+    ASSERT_GT(upright, 1000);
+    for (float degrees : {30.0f, 90.0f, 180.0f}) {
+        label->rectTransform().SetLocalEulerAngles({0, 0, degrees});
+        const int turned = ink();
+        EXPECT_GT(turned, upright * 4 / 5) << degrees << " degrees";
+        EXPECT_LT(turned, upright * 5 / 4) << degrees << " degrees";
+    }
+}
+
 TEST(Png, AFailedWriteLeavesNoFileAndABadFileIsRefused) {
     const auto folder = PictureFolder();
     const auto missing = folder / "no-such-folder" / "x.png";
