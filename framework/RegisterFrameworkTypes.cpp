@@ -3,6 +3,7 @@
 #include "framework/common/RegisterCommonTypes.h"
 #include "framework/startup/RegisterStartupTypes.h"
 #include "framework/ui/RegisterUiFrameworkTypes.h"
+#include "platform/template.h"
 #include "sdk/SDKMgr.h"
 #include "sdk/ad/AdMgr.h"
 
@@ -12,4 +13,9 @@ void RegisterFrameworkTypes() {
     RegisterStartupTypes();
     SDK::SDKMgr::RegisterType();
     SDK::Ad::AdMgr::RegisterType();
+}
+
+void RegisterAllTypes() {
+    engine::RegisterEngineTypes();
+    RegisterFrameworkTypes();
 }

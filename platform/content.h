@@ -47,6 +47,21 @@ class TextAsset final : public Asset {
     SharedBytes bytes_;
 };
 
+// A font file of a bundle. Texts use it by its fontName(); the font library keeps a copy of the
+// file, so texts still draw after the bundle is unloaded.
+class FontAsset final : public Asset {
+  public:
+    // Throws ContentError when bytes are not a font file.
+    static std::unique_ptr<FontAsset> Decode(std::string name, std::string_view bytes);
+    // Unique to the name and the file's bytes.
+    const std::string& fontName() const { return fontName_; }
+
+  private:
+    FontAsset(std::string name, std::string fontName)
+        : Asset(std::move(name)), fontName_(std::move(fontName)) {}
+    std::string fontName_;
+};
+
 struct PixelRect {
     int x = 0;
     int y = 0;

@@ -112,6 +112,9 @@ class Device {
     // is opened afresh for the next, even when both have the same folders.
     static std::uint64_t generation();
 
+    // The current profile's writable data folder; throws DeviceProfileError naming the setting
+    // when the profile has none, so that no read or write falls back to the file system's root.
+    static std::string writableDataFolder();
     static PlatformKind platform();
     static int screenWidth();
     static int screenHeight();

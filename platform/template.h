@@ -63,14 +63,23 @@ class ComponentType {
     // Sets every serialised field of copy from original, a component of this type, with
     // references remapped through map. Throws TemplateError for a field that cannot be copied.
     void CopyFields(const Component& original, Component& copy, const CloneMap& map) const;
+    // Gives every reference field of component that holds no target a note naming the field,
+    // the component (this type) and where, kept by the component.
+    void NoteUnassignedFields(Component& component, const std::string& where) const;
 
   private:
     friend class TypeRegistry;
     template <class T>
     friend class ComponentTypeBuilder;
+    // For a reference field: whether it holds no target, and how to note that it was never set.
+    struct UnassignedNote {
+        std::function<bool(const Component&)> unassigned;
+        std::function<void(Component&, const std::shared_ptr<const std::string>&)> note;
+    };
     struct SerialisedField {
         FieldReader read;
-        FieldCopier copy;  // empty: the field has custom reading code only
+        FieldCopier copy;      // empty: the field has custom reading code only
+        UnassignedNote unset;  // empty for fields that are not references
     };
     ComponentType(std::string name, std::type_index type, Factory factory)
         : name_(std::move(name)), type_(type), factory_(std::move(factory)) {}
@@ -90,6 +99,11 @@ struct CustomField {
 };
 
 template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {};
+
+template <class T>
 class ComponentTypeBuilder {
   public:
     // The member may be declared in a base class of T.
@@ -103,7 +117,8 @@ class ComponentTypeBuilder {
             [member](const Component& original, Component& copy, const CloneMap& map) {
                 FieldCopy<Member>::Copy(static_cast<const T&>(original).*member,
                                         static_cast<T&>(copy).*member, map);
-            }};
+            },
+            UnsetNote<Member>(member)};
         return *this;
     }
 
@@ -123,7 +138,8 @@ class ComponentTypeBuilder {
                                              FieldContext& context) {
                 reader(static_cast<T&>(component), value, context);
             },
-            std::move(copy)};
+            std::move(copy),
+            {}};
         return *this;
     }
 
@@ -136,6 +152,21 @@ class ComponentTypeBuilder {
   private:
     friend class TypeRegistry;
     explicit ComponentTypeBuilder(ComponentType& type) : type_(&type) {}
+
+    template <class Member, class Owner>
+    static ComponentType::UnassignedNote UnsetNote(Member Owner::*member) {
+        if constexpr (IsRef<Member>::value) {
+            return {[member](const Component& component) {
+                        return (static_cast<const T&>(component).*member).unassigned();
+                    },
+                    [member](Component& component, const std::shared_ptr<const std::string>& note) {
+                        (static_cast<T&>(component).*member).NoteUnassigned(note);
+                    }};
+        } else {
+            return {};
+        }
+    }
+
     ComponentType* type_;
 };
 
@@ -178,6 +209,30 @@ class Template final : public Asset {
     nlohmann::json root_;
     AssetResolver assets_;
 };
+
+// Registers each type T under T::kTypeName, with the serialised fields its static
+// RegisterFields(ComponentTypeBuilder<T>&) adds when it declares one, so that a type's fields are
+// written once, next to its declaration:
+//   class Hero : public Behaviour {
+//     public:
+//       static constexpr std::string_view kTypeName = "Hero";
+//       static void RegisterFields(ComponentTypeBuilder<Hero>& type) {
+//           type.Field("speed", &Hero::speed);
+//       }
+//       float speed = 0;
+//   };
+//   RegisterComponentTypes<Hero, Villain>(TypeRegistry::Instance());
+template <class... T>
+void RegisterComponentTypes(TypeRegistry& registry) {
+    (
+        [&registry] {
+            ComponentTypeBuilder<T> type = registry.Register<T>(std::string(T::kTypeName));
+            if constexpr (requires { T::RegisterFields(type); }) {
+                T::RegisterFields(type);
+            }
+        }(),
+        ...);
+}
 
 // Builds the template's tree under parent (nullptr: a root of the active scene) and runs the
 // lifecycle. On any error nothing of the tree is left in the scene and TemplateError names the

@@ -199,13 +199,16 @@ class Run {
 
         const engine::ScopedDevice device(DeviceFor(options_, package));
         engine::Engine engine;
-        engine::RegisterEngineTypes();
-        RegisterFrameworkTypes();
+        RegisterAllTypes();
         Listen();
+        // Also when the run fails: a handler left on the bus would call this finished run.
+        const struct StopOnExit {
+            Run& run;
+            ~StopOnExit() { run.StopListening(); }
+        } stopOnExit{*this};
         StartFirstScene(package, options_.firstScene);
         Loop(engine);
         result_.beacons = servers.beacons();
-        StopListening();
     }
 
     void Listen() {

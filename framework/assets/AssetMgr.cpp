@@ -37,7 +37,7 @@ void AssetMgr::OnAwake() {
 
 std::string AssetMgr::GetDataFilePath(const std::string& fileName) {
     if (!EditorModel) {
-        return engine::Device::profile().writableDataFolder + "/" + fileName;
+        return engine::Device::writableDataFolder() + "/" + fileName;
     }
     return PathUtil::GetDataFilePath(fileName);
 }
@@ -50,10 +50,21 @@ engine::AssetBundle* AssetMgr::LoadBundle(const std::string& bundlePath,
     std::unique_ptr<engine::AssetBundle> bundle;
     // Whatever the failure (bad content, no memory, anything the decoders throw), the bundle is
     // absent from now on and the game goes on.
+    std::string failure;
     try {
         bundle = m_BundleReader(bundlePath);
+    } catch (const std::exception& error) {
+        failure = error.what();
     } catch (...) {
-        bundle.reset();
+        failure = "unknown error";
+    }
+    if (!bundle) {
+        if (failure.empty()) {
+            failure = "the reader gave no bundle";
+        }
+        // What was looked for and why, then the bare path line that callers know.
+        engine::Log::Error("AssetMgr: bundle '" + bundleName + "' could not be loaded from " +
+                           bundlePath + ": " + failure);
         engine::Log::Error(bundlePath);
     }
     return (m_AssetBundleDic[bundleName] = std::move(bundle)).get();
@@ -159,8 +170,7 @@ std::string AssetMgr::LoadText(const std::string& pathName) {
 }
 
 std::string AssetMgr::GetFileText(const std::string& fileName) {
-    return IOUtil::GetFileText(engine::Device::profile().writableDataFolder + "/DownLoad/" +
-                               fileName);
+    return IOUtil::GetFileText(engine::Device::writableDataFolder() + "/DownLoad/" + fileName);
 }
 
 std::string AssetMgr::LoadFile(const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include "framework/common/NumberText.h"
 #include "framework/common/TableText.h"
+#include "platform/log.h"
 
 namespace {
 
@@ -32,9 +33,16 @@ std::invalid_argument NotANumber(std::string_view piece, std::string_view whole,
 }  // namespace
 
 void BaseData::InitData(const std::string& fileName) {
-    const std::optional<std::string> text = fileName == kPackageTable
-                                                ? TableText::ReadPackage(fileName)
-                                                : TableText::ReadWritable(fileName);
+    const bool fromPackage = fileName == kPackageTable;
+    const std::optional<std::string> text =
+        fromPackage ? TableText::ReadPackage(fileName) : TableText::ReadWritable(fileName);
+    if (!text) {
+        // An empty table is the rule; this line says why, before a lookup fails on it.
+        engine::Log::Warning("Data table " + fileName + " not found at " +
+                             (fromPackage ? TableText::PackageAddress(fileName)
+                                          : TableText::WritablePath(fileName)) +
+                             "; the table is empty");
+    }
     InitDataFromText(text.value_or(std::string()), fileName);
 }
 

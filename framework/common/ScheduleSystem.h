@@ -1,12 +1,15 @@
 #pragma once
 // One-shot delayed calls for the game code, in game time (stopped while the time scale is 0) or
 // real time. Each frame runs at most one due task per clock, in the order they were scheduled.
+// A task may name its owner (a scene object or component): it is dropped, never run, once the
+// owner is destroyed, so an action capturing the owner's `this` cannot reach freed memory.
 // Main thread only.
 
 #include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "framework/common/ScheduleTask.h"
@@ -21,6 +24,14 @@ class ScheduleSystem : public SingletonMono<ScheduleSystem> {
     static std::int32_t HandScheduleTask(std::function<void(const std::any&)> handleAction,
                                          std::any handleArgs, bool ignoreTimeScale,
                                          float handleTime);
+    // The same, tied to owner: once owner is destroyed the task is dropped without running.
+    static std::int32_t HandScheduleTask(const engine::Object& owner,
+                                         std::function<void(const std::any&)> handleAction,
+                                         std::any handleArgs, bool ignoreTimeScale,
+                                         float handleTime);
+    // Drops the waiting task of that number; answers whether one was waiting (a task that has
+    // run, was cancelled or was dropped with its owner is not).
+    static bool CancelScheduleTask(std::int32_t taskId);
 
     bool DontDestory() const override { return true; }
 
@@ -35,7 +46,12 @@ class ScheduleSystem : public SingletonMono<ScheduleSystem> {
 
   private:
     std::int32_t Schedule(std::function<void(const std::any&)> handleAction, std::any handleArgs,
-                          bool ignoreTimeScale, float handleTime);
+                          bool ignoreTimeScale, float handleTime,
+                          std::optional<engine::LifetimeToken> owner);
+    bool Cancel(std::int32_t taskId);
+    // Pools every task of the list whose owner is gone.
+    void DropOrphans(TaskList& list);
+    void Pool(TaskList& list, const std::shared_ptr<ScheduleTask>& task);
     // Runs the first task of the list that is due on this clock, if any.
     void RunFirstDue(TaskList& list, float clock);
 

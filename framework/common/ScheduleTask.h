@@ -4,6 +4,9 @@
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+#include "platform/scene/object.h"
 
 class ScheduleTask {
   public:
@@ -14,6 +17,10 @@ class ScheduleTask {
     float m_HandleTime = 0;
     std::any m_HandleArgs;
     std::function<void(const std::any&)> m_HandleAction;
+    // Set for a task tied to a scene object or component: it is dropped once that owner is gone.
+    std::optional<engine::LifetimeToken> m_Owner;
+
+    bool OwnerGone() const { return m_Owner.has_value() && m_Owner->expired(); }
 
     // Clears the record for the pool.
     void Release() {
@@ -21,6 +28,7 @@ class ScheduleTask {
         m_IgnoreTimeScale = false;
         m_HandleArgs.reset();
         m_HandleAction = nullptr;
+        m_Owner.reset();
         ID = -1;
         m_CreateTime = 0;
         m_HandleTime = 0;

@@ -28,10 +28,12 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::string TableText::WritablePath(std::string_view fileName) {
+    return engine::Device::writableDataFolder() + std::string(kTableFolder) + std::string(fileName);
+}
+
 std::optional<std::string> TableText::ReadWritable(std::string_view fileName) {
-    const engine::DeviceProfile device = engine::Device::profile();
-    return ReadFile(std::filesystem::path(device.writableDataFolder + std::string(kTableFolder) +
-                                          std::string(fileName)));
+    return ReadFile(std::filesystem::path(WritablePath(fileName)));
 }
 
 std::string TableText::PackageAddress(std::string_view fileName) {

@@ -11,6 +11,8 @@ class TableText {
     // The writable data folder's "/DownLoad/Datas/" + fileName; none when there is no such file.
     // A file that exists but cannot be read throws std::runtime_error naming it.
     static std::optional<std::string> ReadWritable(std::string_view fileName);
+    // Where ReadWritable looks for fileName.
+    static std::string WritablePath(std::string_view fileName);
     // The address of a table in the package data folder on the current device.
     static std::string PackageAddress(std::string_view fileName);
     // The package table's text by a blocking read; none when the read fails.

@@ -51,6 +51,9 @@ class SceneSingleton : public engine::Behaviour {
 
     void OnDestroy() final { BeforOnDestroy(); }
 
+    // Makes this component the registered one in place of the one registered before.
+    void BecomeInstance() { instance = engine::Ref<T>(static_cast<T*>(this)); }
+
   private:
     static inline engine::Ref<T> instance;
 };

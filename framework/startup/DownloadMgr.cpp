@@ -87,7 +87,7 @@ void DownloadMgr::InitStreamingAssets(std::function<void()> onInitComplete,
                                       std::function<void(std::int32_t)> onStartDecompress,
                                       std::function<void()> ondecompressing,
                                       std::function<void()> onCheckVersionUpdateApp) {
-    LocaFilePath = engine::Device::profile().writableDataFolder;
+    LocaFilePath = engine::Device::writableDataFolder();
     OnInitComplete = std::move(onInitComplete);
     OnStartDownLoad = std::move(onStartDownload);
     OnItemLoadComplete = std::move(onitemLoadComplete);

@@ -28,7 +28,7 @@ std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
 }
 
 fs::path DataFolder() {
-    return engine::Device::profile().writableDataFolder;
+    return engine::Device::writableDataFolder();
 }
 
 // The names read, in reading order.

@@ -21,6 +21,15 @@ UIMgr::HiddenPanels::iterator FindHidden(UIMgr::HiddenPanels& hidden, const std:
     return std::ranges::find_if(hidden, [&](const auto& entry) { return entry.first == name; });
 }
 
+// The object's place in its hierarchy, for messages.
+std::string PathOf(const engine::Transform& transform) {
+    std::string path = transform.gameObject().name();
+    for (const engine::Transform* up = transform.parent(); up != nullptr; up = up->parent()) {
+        path = up->gameObject().name() + "/" + path;
+    }
+    return path;
+}
+
 }  // namespace
 
 void UIMgr::RegisterType() {
@@ -37,12 +46,16 @@ void UIMgr::OnAwake() {
     const std::pair<const char*, engine::Ref<engine::Transform>*> containers[] = {
         {"UIHide", &m_UIHide}, {"Touch", &m_Touch}, {"UI0", &m_UI0}, {"UI1", &m_UI1},
         {"UI2", &m_UI2},       {"UI3", &m_UI3},     {"UI4", &m_UI4}, {"Tip", &m_Tip}};
+    std::string missing;
     for (const auto& [name, field] : containers) {
         *field = engine::Ref<engine::Transform>(transform().Find(name));
         if (!*field) {
-            engine::Log::Warning(std::string("UIMgr: the UI root has no container \"") + name +
-                                 "\"");
+            missing += std::string(missing.empty() ? "" : ", ") + "\"" + name + "\"";
         }
+    }
+    if (!missing.empty()) {
+        engine::Log::Warning("UIMgr: the UI root has no container " + missing + " (on '" +
+                             PathOf(transform()) + "')");
     }
     const auto scaler = GetComponent<engine::CanvasScaler>();
     const bool landscape =
@@ -52,6 +65,44 @@ void UIMgr::OnAwake() {
         engine::AnimationCurve({{0, 0, 0, 0}, {0.5f, 0.2f, 0, 0}, {1, 0, 0, 0}});
     UIDispatcher::Instance().AddEventListener(UIDispatcher::Const_AddUIPanelEvent,
                                               UIDispatcher::Handler(this, &UIMgr::AddUIPanelEvent));
+    SettleDuplicate();
+}
+
+void UIMgr::SettleDuplicate() {
+    const engine::Ref<UIMgr> registered = Instance();
+    if (registered.get() == this) {
+        return;
+    }
+    const std::string registeredAt = PathOf(registered->transform());
+    if (registered->m_UI0 || !m_UI0) {
+        engine::Log::Warning("UIMgr: a second manager on '" + PathOf(transform()) +
+                             "'; the one on '" + registeredAt +
+                             "' stays UIMgr::Instance(), and panels shown through this one are "
+                             "not on its UI root");
+        return;
+    }
+    engine::Log::Warning(
+        "UIMgr: the manager on '" + registeredAt +
+        "' was made by UIMgr::Instance() before the UI root existed and has no containers; the "
+        "UI root's manager on '" +
+        PathOf(transform()) + "' wins and becomes UIMgr::Instance(), the other is destroyed");
+    // Requests that reached the stand-in are served here.
+    for (UIMgrPanelEvent& event : registered->ShowViewName) {
+        ShowViewName.push_back(std::move(event));
+    }
+    if (!m_PhoneClickBack) {
+        m_PhoneClickBack = registered->m_PhoneClickBack;
+    }
+    UIDispatcher::Instance().RemoveEventListener(
+        UIDispatcher::Const_AddUIPanelEvent,
+        UIDispatcher::Handler(registered.get(), &UIMgr::AddUIPanelEvent));
+    BecomeInstance();
+    engine::GameObject& standIn = registered->gameObject();
+    if (standIn.transform().childCount() == 0 && standIn.components().size() <= 2) {
+        engine::Destroy(standIn);
+    } else {
+        engine::Destroy(*registered);
+    }
 }
 
 void UIMgr::BeforOnDestroy() {

@@ -78,6 +78,9 @@ class UIMgr : public SingletonMono<UIMgr> {
     void Update() override;
 
   private:
+    // Settles a second manager against the registered one: the UI root's wins over a stand-in
+    // that UIMgr::Instance() made before the root existed.
+    void SettleDuplicate();
     void CheckHidePanel();
     void AddUIPanelEvent(std::any p);
     engine::Ref<UIPanelBase> GetUIPanelBaseInHideDicByName(const std::string& uiPanelName,

@@ -1,6 +1,21 @@
 #pragma once
 // The base of every panel: its life cycle and contract with UIMgr, the show time during which
 // clicks are ignored, button wiring, the press animation, panel events and the click sound.
+//
+// Hooks, in the order they run:
+// - first show (UIMgr::ShowUI of a name with no hidden instance): OnAwake at creation; the
+//   activation step (RegisterPhoneClickBack, "UIPanelShow", the show time); RegisterEvent;
+//   ViewOut on the panel it covers; in the next frame OnStart, then RegisterBtnClick (once in
+//   the panel's life).
+// - show (ShowUI reusing a hidden instance): the activation step; RegisterEvent; ViewOut on the
+//   covered panel. RegisterEvent always runs with the panel switched on (active in the
+//   hierarchy), so it is the place to start the panel's routines: hiding stops them.
+// - hide (Close, or HidePanel without a hide animation): OnHide; RegisterPhoneClickBack and
+//   ViewGoBack on the panel uncovered; the move into the hidden container (routines stop);
+//   RemoveEvent; "UIPanelClose"; OnCloseAction. HidePanel with a hide animation plays it and
+//   leaves Close to the animation's end.
+// - close for good (destruction, e.g. by UIMgr's sweep of hidden panels): RemoveEvent, then
+//   OnBeforOnDestroy.
 
 #include <any>
 #include <functional>

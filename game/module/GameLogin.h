@@ -6,10 +6,14 @@
 #include <string_view>
 
 #include "platform/scene.h"
+#include "platform/template.h"
 
 class GameLogin : public engine::Behaviour {
   public:
     static constexpr std::string_view kTypeName = "GameLogin";
+    static void RegisterFields(engine::ComponentTypeBuilder<GameLogin>& type) {
+        type.Field("serverAway", &GameLogin::serverAway);
+    }
     // On the UI bus.
     static constexpr std::string_view RequestSeverData = "RequestSeverData";
     static constexpr std::string_view LoginComplete = "LoginComplete";

@@ -7,11 +7,17 @@
 #include <string_view>
 
 #include "framework/ui/UIPanelBase.h"
+#include "platform/template.h"
 #include "platform/ui.h"
 
 class HomePanel : public UIPanelBase {
   public:
     static constexpr std::string_view kTypeName = "HomePanel";
+    static void RegisterFields(engine::ComponentTypeBuilder<HomePanel>& type) {
+        RegisterPanelFields(type)
+            .Field("txtTitle", &HomePanel::txtTitle)
+            .Field("txtTable", &HomePanel::txtTable);
+    }
 
     std::string UIPanelName() const override { return std::string(kTypeName); }
     void RegisterEvent() override {}

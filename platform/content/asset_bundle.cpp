@@ -1,6 +1,8 @@
 #include "platform/content.h"
 
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "platform/content/plain_manifest.h"
 #include "platform/http.h"
@@ -56,14 +58,73 @@ const std::string* StringMember(const json& item, const char* key) {
                                                      : nullptr;
 }
 
+// The asset maps of the bundles loaded now, in loading order.
+class LoadedBundles {
+  public:
+    static LoadedBundles& Instance() {
+        static LoadedBundles bundles;
+        return bundles;
+    }
+    void Add(const std::shared_ptr<AssetMap>& map) {
+        std::lock_guard lock(mutex_);
+        maps_.push_back(map);
+    }
+    void Remove(const std::shared_ptr<AssetMap>& map) {
+        std::lock_guard lock(mutex_);
+        std::erase_if(maps_, [&](const std::weak_ptr<AssetMap>& held) {
+            return held.expired() || held.lock() == map;
+        });
+    }
+    std::vector<std::shared_ptr<AssetMap>> Maps() const {
+        std::lock_guard lock(mutex_);
+        std::vector<std::shared_ptr<AssetMap>> maps;
+        for (const auto& held : maps_) {
+            if (auto map = held.lock()) {
+                maps.push_back(std::move(map));
+            }
+        }
+        return maps;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::weak_ptr<AssetMap>> maps_;
+};
+
+// An asset of map by name, or "atlas/sprite" for a sprite of an atlas of map.
+Asset* FindIn(const AssetMap& map, std::string_view name) {
+    if (auto found = map.find(name); found != map.end()) {
+        return found->second.get();
+    }
+    const std::size_t slash = name.find('/');
+    if (slash == std::string_view::npos) {
+        return nullptr;
+    }
+    auto atlas = map.find(name.substr(0, slash));
+    const auto* sprites =
+        atlas == map.end() ? nullptr : dynamic_cast<const SpriteAtlas*>(atlas->second.get());
+    return sprites != nullptr ? sprites->GetSprite(name.substr(slash + 1)).get() : nullptr;
+}
+
+// A template's or scene's assets: those of its own bundle first, then those of the other bundles
+// loaded at the time (a shared atlas), earliest loaded first.
 AssetResolver ResolverOf(const std::shared_ptr<AssetMap>& assets) {
     return [weak = std::weak_ptr<AssetMap>(assets)](std::string_view name) -> Asset* {
-        auto map = weak.lock();
-        if (!map) {
+        auto own = weak.lock();
+        if (!own) {
             return nullptr;
         }
-        auto found = map->find(name);
-        return found == map->end() ? nullptr : found->second.get();
+        if (Asset* found = FindIn(*own, name)) {
+            return found;
+        }
+        for (const auto& other : LoadedBundles::Instance().Maps()) {
+            if (other != own) {
+                if (Asset* found = FindIn(*other, name)) {
+                    return found;
+                }
+            }
+        }
+        return nullptr;
     };
 }
 
@@ -120,6 +181,9 @@ std::unique_ptr<Asset> DecodeAsset(const ManifestItem& item, const std::string& 
             sprites[sprite] = ReadPixelRect(rect, where + " sprite " + sprite);
         }
         return SpriteAtlas::Decode(name, bytes, sprites);
+    }
+    if (type == "font") {
+        return FontAsset::Decode(name, bytes);
     }
     if (type == "text" || type == "bytes") {
         return std::make_unique<TextAsset>(name, shared);
@@ -264,6 +328,7 @@ std::unique_ptr<AssetBundle> AssetBundle::Load(const MappedZip& archive) {
         }
     }
     bundle->loaded_ = true;
+    LoadedBundles::Instance().Add(bundle->assets_);
     bundle->AdmitScenes();
     return bundle;
 }
@@ -306,6 +371,7 @@ void AssetBundle::Unload() {
         return;
     }
     loaded_ = false;
+    LoadedBundles::Instance().Remove(assets_);
     for (const std::string& name : sceneNames_) {
         SceneManager::UnregisterScene(name);
     }

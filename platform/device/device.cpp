@@ -35,6 +35,17 @@ DeviceProfile Device::profile() {
     return Locked([](CurrentDevice& device) { return device.profile; });
 }
 
+std::string Device::writableDataFolder() {
+    std::string folder =
+        Locked([](CurrentDevice& device) { return device.profile.writableDataFolder; });
+    if (folder.empty()) {
+        throw DeviceProfileError(
+            "The device profile sets no \"writableDataFolder\" (the app's persistent storage): "
+            "set it to a folder the app may write");
+    }
+    return folder;
+}
+
 void Device::SetProfile(DeviceProfile profile) {
     Locked([&](CurrentDevice& device) {
         device.profile = std::move(profile);

@@ -6,6 +6,7 @@
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <vector>
 
 namespace engine {
 
@@ -31,11 +32,17 @@ class Object {
     bool alive() const { return alive_ != nullptr; }
     LifetimeToken lifetime() const { return alive_; }
 
+    // Keeps value until this object is destroyed (notes that handles held by it point to).
+    void KeepWhileAlive(std::shared_ptr<const void> value) { kept_.push_back(std::move(value)); }
+
   protected:
     explicit Object(std::string name = {}) : name_(std::move(name)) {}
 
     // Every Ref to this object reads as absent from now on.
-    void MarkDestroyed() { alive_.reset(); }
+    void MarkDestroyed() {
+        alive_.reset();
+        kept_.clear();
+    }
 
   private:
     friend class Engine;
@@ -43,6 +50,7 @@ class Object {
     // Destroy() has been asked; the object goes at the end of the frame.
     bool destroyRequested_ = false;
     std::string name_;
+    std::vector<std::shared_ptr<const void>> kept_;
 };
 
 std::string DescribeType(const std::type_info& type);
@@ -81,6 +89,15 @@ class Ref {
 
     void Reset() { *this = Ref(); }
 
+    // For a handle that was never given a target: reaching through it throws note (which says
+    // what should have set it) for as long as note lives.
+    void NoteUnassigned(const std::shared_ptr<const std::string>& note) {
+        if (target_ == nullptr) {
+            alive_ = note;
+        }
+    }
+    bool unassigned() const { return target_ == nullptr; }
+
     // Two absent handles are equal, as a destroyed object equals nothing but absence.
     template <class U>
     bool operator==(const Ref<U>& other) const {
@@ -94,6 +111,13 @@ class Ref {
     friend class Ref;
 
     T& Checked() const {
+        if (target_ == nullptr) {
+            if (const auto note = alive_.lock()) {
+                throw MissingReferenceError(*static_cast<const std::string*>(note.get()));
+            }
+            throw MissingReferenceError("The reference to an object of type " +
+                                        DescribeType(typeid(T)) + " was never assigned.");
+        }
         if (!*this) {
             throw MissingReferenceError(
                 "The object of type " + DescribeType(typeid(T)) +

@@ -196,13 +196,14 @@ void TemplateBuilder::AddComponentNode(const nlohmann::json& node, GameObject& o
         FieldCodec<std::string>::Read(*id, value, context_);
         context_.AddComponent(value, *component);
     }
-    if (fields != nullptr) {
-        pending_.push_back({component.get(), type, fields, location});
-    }
+    pending_.push_back({component.get(), type, fields, location});
 }
 
 void TemplateBuilder::ResolveFields() {
     for (const PendingFields& pending : pending_) {
+        if (pending.fields == nullptr) {
+            continue;
+        }
         for (const auto& [key, value] : pending.fields->items()) {
             context_.SetLocation(pending.location + ", field '" + key + "'");
             const ComponentType::FieldReader* reader = pending.type->FindField(key);
@@ -217,6 +218,10 @@ void TemplateBuilder::ResolveFields() {
                 context_.Fail(error.what());
             }
         }
+    }
+    for (const PendingFields& pending : pending_) {
+        pending.type->NoteUnassignedFields(
+            *pending.component, "Template '" + context_.templateName() + "', " + pending.location);
     }
 }
 

@@ -21,6 +21,17 @@ void ComponentType::CopyFields(const Component& original, Component& copy,
     }
 }
 
+void ComponentType::NoteUnassignedFields(Component& component, const std::string& where) const {
+    for (const auto& [name, field] : fields_) {
+        if (field.unset.unassigned && field.unset.unassigned(component)) {
+            auto note = std::make_shared<const std::string>(
+                where + ", field '" + name + "' was never set: the template gives it no value");
+            field.unset.note(component, note);
+            component.KeepWhileAlive(std::move(note));
+        }
+    }
+}
+
 std::vector<std::string> ComponentType::fieldNames() const {
     std::vector<std::string> names;
     for (const auto& [name, reader] : fields_) {

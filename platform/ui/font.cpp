@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 
 #include "platform/log.h"
@@ -58,6 +59,24 @@ struct FontLibrary::FreeTypeLibrary {
 // One font file: its FreeType face for glyph images and its HarfBuzz font for shaping.
 class FontFace {
   public:
+    // A font file held in memory; bytes stay alive as long as the face.
+    FontFace(FT_Library library, SharedBytes bytes, const std::string& label)
+        : bytes_(std::move(bytes)) {
+        const auto* data = reinterpret_cast<const FT_Byte*>(bytes_.bytes.data());
+        if (FT_New_Memory_Face(library, data, static_cast<FT_Long>(bytes_.bytes.size()), 0,
+                               &face_) != 0) {
+            throw std::runtime_error(label + " is not a font file FreeType can open");
+        }
+        hb_blob_t* blob =
+            hb_blob_create(bytes_.bytes.data(), static_cast<unsigned int>(bytes_.bytes.size()),
+                           HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+        hb_face_t* face = hb_face_create(blob, 0);
+        hb_blob_destroy(blob);
+        font_ = hb_font_create(face);
+        hb_face_destroy(face);
+        unitsPerEm_ = static_cast<float>(face_->units_per_EM);
+    }
+
     FontFace(FT_Library library, const std::string& path) {
         if (FT_New_Face(library, path.c_str(), 0, &face_) != 0) {
             throw std::runtime_error("cannot open font file " + path);
@@ -144,6 +163,7 @@ class FontFace {
     }
 
   private:
+    SharedBytes bytes_;
     FT_Face face_ = nullptr;
     hb_font_t* font_ = nullptr;
     float unitsPerEm_ = 1000;
@@ -172,9 +192,29 @@ int FontLibrary::OpenFace(const std::string& path) {
     return index;
 }
 
+void FontLibrary::AddFont(const std::string& key, SharedBytes bytes) {
+    if (facesByKey_.contains(key)) {
+        return;
+    }
+    if (bytes.bytes.size() > static_cast<std::size_t>(std::numeric_limits<unsigned int>::max())) {
+        throw std::runtime_error(key + " is too large for a font file");
+    }
+    faces_.push_back(std::make_unique<FontFace>(freetype_->handle, std::move(bytes), key));
+    facesByKey_.emplace(key, static_cast<int>(faces_.size()) - 1);
+}
+
 const std::vector<int>& FontLibrary::FacesFor(std::string_view fontName) {
     if (auto found = chains_.find(fontName); found != chains_.end()) {
         return found->second;
+    }
+    if (auto added = facesByKey_.find(fontName); added != facesByKey_.end()) {
+        std::vector<int> chain = {added->second};
+        if (const std::string cjk = FirstExisting(kCjkPaths); !cjk.empty()) {
+            if (const int face = OpenFace(cjk); face >= 0 && face != added->second) {
+                chain.push_back(face);
+            }
+        }
+        return chains_.emplace(std::string(fontName), std::move(chain)).first->second;
     }
     std::string primary;
     if (fontName != "Arial.ttf" && fontName != "Arial" && !fontName.empty()) {

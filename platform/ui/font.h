@@ -12,6 +12,8 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/content/shared_bytes.h"
+
 namespace engine {
 
 // A glyph's coverage image, 8 bits a pixel, rows from the top; left and top place it against
@@ -50,11 +52,17 @@ class FontLibrary {
     // The glyph's image; kept for the life of the library.
     const GlyphImage& Glyph(int face, std::uint32_t glyph, int pixelSize);
 
+    // Makes the font file held in bytes known under key, as a font name texts may use; the
+    // library keeps the bytes. Throws std::runtime_error when they are not a font FreeType opens.
+    // A key already known keeps its first font.
+    void AddFont(const std::string& key, SharedBytes bytes);
+
   private:
     FontLibrary();
     // Face indexes for the name: its own, then the fallbacks; empty when none could be opened.
     const std::vector<int>& FacesFor(std::string_view fontName);
     int OpenFace(const std::string& path);
+    std::map<std::string, int, std::less<>> facesByKey_;
 
     struct FreeTypeLibrary;
     std::unique_ptr<FreeTypeLibrary> freetype_;

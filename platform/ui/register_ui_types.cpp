@@ -11,8 +11,8 @@ void RegisterUiTypes() {
         .Field("sortingOrder", &Canvas::m_sortingOrder)
         .Field("overrideSorting", &Canvas::m_overrideSorting);
     registry.Register<CanvasScaler>("CanvasScaler")
-        .Field("uiScaleMode",
-               EnumUpTo(&CanvasScaler::m_uiScaleMode, ScaleMode::ScaleWithScreenSize))
+        .Field("uiScaleMode", EnumUpTo(&CanvasScaler::m_uiScaleMode, ScaleMode::ScaleWithScreenSize,
+                                       {"ConstantPixelSize", "ScaleWithScreenSize"}))
         .Field("referenceResolution",
                Through(&CanvasScaler::referenceResolution, &CanvasScaler::SetReferenceResolution))
         .Field("matchWidthOrHeight",
@@ -59,7 +59,8 @@ void RegisterUiTypes() {
                        copy.m_padding = original.m_padding;
                    }})
         .Field("constraint",
-               EnumUpTo(&GridLayoutGroup::m_constraint, GridLayoutGroup::Constraint::FixedRowCount))
+               EnumUpTo(&GridLayoutGroup::m_constraint, GridLayoutGroup::Constraint::FixedRowCount,
+                        {"Flexible", "FixedColumnCount", "FixedRowCount"}))
         .Field("constraintCount",
                Through(&GridLayoutGroup::constraintCount, &GridLayoutGroup::SetConstraintCount));
 

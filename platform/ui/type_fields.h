@@ -2,9 +2,13 @@
 // Readers for serialised fields of UI types: checked setters, enums in range, inherited members,
 // and the field lists that element types derived from the toolkit's share.
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "platform/content.h"
 #include "platform/template.h"
 #include "platform/ui/text.h"
 
@@ -28,10 +32,25 @@ CustomField<T> Through(R (T::*getter)() const, void (T::*setter)(V)) {
             }};
 }
 
-// An enum field whose number must name one of its values, first to last.
+// An enum field given by the name of one of its values ("MiddleCenter") or by its number, first
+// to last; names lists every value's name in order.
 template <class T, class E>
-CustomField<T> EnumUpTo(E T::*member, E last) {
-    return {[member, last](T& component, const nlohmann::json& json, FieldContext& context) {
+CustomField<T> EnumUpTo(E T::*member, E last, std::vector<std::string_view> names = {}) {
+    return {[member, last, names](T& component, const nlohmann::json& json, FieldContext& context) {
+                if (json.is_string()) {
+                    const auto found =
+                        std::find(names.begin(), names.end(), json.get_ref<const std::string&>());
+                    if (found == names.end()) {
+                        std::string known;
+                        for (const std::string_view name : names) {
+                            known += (known.empty() ? "" : ", ") + std::string(name);
+                        }
+                        context.Fail("enum name " + json.dump() + " is none of " +
+                                     (known.empty() ? "(no names: give a number)" : known));
+                    }
+                    component.*member = static_cast<E>(found - names.begin());
+                    return;
+                }
                 int raw = 0;
                 FieldCodec<int>::Read(json, raw, context);
                 if (raw < 0 || raw > static_cast<int>(last)) {
@@ -50,17 +69,38 @@ void GraphicFields(ComponentTypeBuilder<T>& type) {
     type.Field("color", &T::m_color).Field("raycastTarget", &T::m_raycastTarget);
 }
 
+// A text's font: a font name ("Arial.ttf"), or a font asset of the template's bundles
+// ({"asset": name}).
+template <class T>
+CustomField<T> FontField() {
+    return {
+        [](T& text, const nlohmann::json& json, FieldContext& context) {
+            if (json.is_object()) {
+                Ref<FontAsset> font;
+                FieldCodec<Ref<FontAsset>>::Read(json, font, context);
+                text.m_font = font->fontName();
+                return;
+            }
+            FieldCodec<std::string>::Read(json, text.m_font, context);
+        },
+        [](const T& original, T& copy, const CloneMap& /*map*/) { copy.m_font = original.m_font; }};
+}
+
 // The fields of a text element, for Text and the types derived from it.
 template <class T>
 void TextFields(ComponentTypeBuilder<T>& type) {
     GraphicFields(type);
     type.Field("text", &Text::m_text)
-        .Field("font", &Text::m_font)
+        .Field("font", FontField<T>())
         .Field("fontSize", &Text::m_fontSize)
-        .Field("alignment", EnumUpTo(&Text::m_alignment, TextAnchor::LowerRight))
-        .Field("horizontalOverflow",
-               EnumUpTo(&Text::m_horizontalOverflow, HorizontalWrapMode::Overflow))
-        .Field("verticalOverflow", EnumUpTo(&Text::m_verticalOverflow, VerticalWrapMode::Overflow))
+        .Field("alignment",
+               EnumUpTo(&Text::m_alignment, TextAnchor::LowerRight,
+                        {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
+                         "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"}))
+        .Field("horizontalOverflow", EnumUpTo(&Text::m_horizontalOverflow,
+                                              HorizontalWrapMode::Overflow, {"Wrap", "Overflow"}))
+        .Field("verticalOverflow", EnumUpTo(&Text::m_verticalOverflow, VerticalWrapMode::Overflow,
+                                            {"Truncate", "Overflow"}))
         .Field("resizeTextForBestFit", &Text::m_resizeTextForBestFit)
         .Field("resizeTextMinSize", &Text::m_resizeTextMinSize)
         .Field("resizeTextMaxSize", &Text::m_resizeTextMaxSize)

@@ -5,8 +5,10 @@
 #include <sstream>
 
 #include "platform/content.h"
+#include "platform/engine.h"
 #include "platform/files/scratch_entry.h"
 #include "platform/http.h"
+#include "platform/ui.h"
 #include "platform/verify.h"
 #include "support/content_fixture.h"
 #include "support/temp_dir.h"
@@ -132,6 +134,8 @@ TEST(ContentBuilderTest, BadSourcesFailTheBuildAndLeaveNoOutput) {
          "not a readable PNG"},
         {"bad template", bundle + R"({"name": "x", "type": "template", "source": "ok.txt"}]}]})",
          "is not JSON"},
+        {"broken font", bundle + R"({"name": "x", "type": "font", "source": "ok.txt"}]}]})",
+         "is not a font file"},
         {"unknown type", bundle + R"({"name": "x", "type": "video", "source": "ok.txt"}]}]})",
          "unknown asset type"},
         // x + width overflows an int.
@@ -378,3 +382,46 @@ TEST(ContentBuilderTest,
 }
 
 }  // namespace
+
+TEST(ContentBuilderTest, PacksAFontThatATextOfATemplateNames) {
+    engine::Engine engine;
+    engine::RegisterUiTypes();
+    test_support::TempDir temp;
+    temp.Write("src/fonts/mono.ttf",
+               ReadFile("/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf"));
+    const auto label = [](const std::string& name, const std::string& text,
+                          const std::string& font) {
+        return R"({"name": ")" + name +
+               R"(", "transform": {"kind": "rect"}, "components": [{"type": "Text", "fields":
+                  {"text": ")" +
+               text + R"(", "fontSize": 30, "font": )" + font + "}}]}";
+    };
+    const std::string mono = R"({"asset": "Mono"})";
+    temp.Write("src/templates/thin.json", label("Thin", "iiii", mono));
+    temp.Write("src/templates/wide.json", label("Wide", "WWWW", mono));
+    temp.Write("src/templates/plain.json", label("Plain", "iiii", "\"Arial.ttf\""));
+    temp.Write(
+        "src/content.json",
+        R"({"version": "1.0", "bundles": [{"file": "DownLoad/AssetBundles/ui.bytes", "assets": [
+                   {"name": "Mono", "type": "font", "source": "fonts/mono.ttf"},
+                   {"name": "thin", "type": "template", "source": "templates/thin.json"},
+                   {"name": "wide", "type": "template", "source": "templates/wide.json"},
+                   {"name": "plain", "type": "template", "source": "templates/plain.json"}]}]})");
+    const auto built =
+        content_builder::Build(temp / "src", temp / "out", test_support::TestSigningKey());
+    auto bundle = engine::AssetBundle::LoadFromFile(
+        test_support::ServerFile(built, "DownLoad/AssetBundles/ui.bytes"));
+    ASSERT_TRUE(bundle->LoadAsset<engine::FontAsset>("Mono"));
+    const auto width = [&](const char* name) {
+        auto object = engine::Instantiate(*bundle->LoadAsset<engine::Template>(name));
+        return object->GetComponent<engine::Text>()->preferredWidth();
+    };
+    const float thin = width("thin");
+    EXPECT_GT(thin, 0);
+    EXPECT_FLOAT_EQ(thin, width("wide"));  // every letter of the monospaced font is as wide
+    EXPECT_LT(width("plain"), thin / 2);   // the default font's i is narrow
+    auto kept = engine::Instantiate(*bundle->LoadAsset<engine::Template>("thin"));
+    bundle->Unload();
+    kept->GetComponent<engine::Text>()->SetText("WWWW");  // still laid out with the font
+    EXPECT_FLOAT_EQ(kept->GetComponent<engine::Text>()->preferredWidth(), thin);
+}

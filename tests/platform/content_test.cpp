@@ -4,6 +4,8 @@
 #include "platform/content.h"
 #include "platform/engine.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/template.h"
+#include "platform/ui.h"
 #include "support/content_fixture.h"
 #include "support/nested_json.h"
 #include "support/temp_dir.h"
@@ -278,3 +280,49 @@ TEST_F(ContentTest, BadBundlesFailWholeWithAClearError) {
 }
 
 }  // namespace
+
+TEST_F(ContentTest, TemplatesReachTheSpritesOfAnotherLoadedBundlesAtlas) {
+    engine::RegisterUiTypes();
+    auto common = AssetBundle::LoadFromFile(Bundle("Sprite/Common.bytes"));
+    const std::string png = ReadFile(test_support::ContentSource() / "sprites/common.png");
+    const auto shopTemplate = [](const std::string& sprite) {
+        return R"({"name": "Shop", "transform": {"kind": "rect"},
+                   "components": [{"type": "Image", "fields": {"sprite": {"asset": ")" +
+               sprite + R"("}}}]})";
+    };
+    // The shop bundle has an atlas of its own beside its templates.
+    auto shop = AssetBundle::LoadFromFile(
+        MakeBundle(temp, "shop.bytes",
+                   {{"manifest.json",
+                     R"({"assets": [{"name": "shop", "type": "template", "entry": "shop.json"},
+                         {"name": "plain", "type": "template", "entry": "plain.json"},
+                         {"name": "missing", "type": "template", "entry": "missing.json"},
+                         {"name": "Own", "type": "atlas", "entry": "own.png",
+                          "sprites": {"red": [1, 1, 1, 1]}}]})"},
+                    {"shop.json", shopTemplate("Common/blue")},
+                    {"plain.json", shopTemplate("Own/red")},
+                    {"missing.json", shopTemplate("Common/green")},
+                    {"own.png", png}}));
+    const auto spriteOf = [&](const char* name) {
+        auto built = engine::Instantiate(*shop->LoadAsset<engine::Template>(name));
+        return built->GetComponent<engine::Image>()->sprite();
+    };
+    EXPECT_EQ(spriteOf("shop"),
+              common->LoadAsset<engine::SpriteAtlas>("Common")->GetSprite("blue"));
+    EXPECT_EQ(spriteOf("plain"), shop->LoadAsset<engine::SpriteAtlas>("Own")->GetSprite("red"));
+    const std::pair<const char*, const char*> refused[] = {
+        {"missing", "no asset named 'Common/green'"},  // the shared atlas has no such sprite
+        {"shop", "no asset named 'Common/blue'"},      // the shared bundle is gone
+    };
+    for (const auto& [name, message] : refused) {
+        if (std::string(name) == "shop") {
+            common->Unload();
+        }
+        try {
+            spriteOf(name);
+            ADD_FAILURE() << name;
+        } catch (const engine::TemplateError& error) {
+            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+        }
+    }
+}

@@ -328,3 +328,98 @@ TEST_F(TemplateTest, FieldsMayBeDeclaredInABaseClass) {
         "d", R"({"name": "D", "components": [{"type": "Derived", "fields": {"shared": 7}}]})");
     EXPECT_EQ(engine::Instantiate(*source)->GetComponent<Derived>()->shared, 7);
 }
+
+TEST_F(TemplateTest, AReferenceTheTemplateNeverSetNamesItsFieldComponentAndObject) {
+    struct Case {
+        const char* what;
+        const char* moverFields;  // the Mover component's "fields", or none
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a field left out", R"(, "fields": {"speed": 1, "marker": {"ref": "mark"}})",
+         "Template 'hud', object 'Hud/Bar', component 'Mover', field 'target' was never set"},
+        {"no fields at all", "",
+         "Template 'hud', object 'Hud/Bar', component 'Mover', field 'target' was never set"},
+        {"set to none", R"(, "fields": {"target": null})",
+         "Template 'hud', object 'Hud/Bar', component 'Mover', field 'target' was never set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto source = engine::Template::Parse(
+            "hud", std::string(R"({"name": "Hud", "children": [{"name": "Bar", "id": "mark",
+                "components": [{"type": "Marker"}, {"type": "Mover")") +
+                       c.moverFields + "}]}]}");
+        auto hud = engine::Instantiate(*source);
+        auto mover = hud->transform().Find("Bar")->gameObject().GetComponent<Mover>();
+        engine::Ref<engine::GameObject> copy = mover->target;  // a copy says the same
+        for (const auto* ref : {&mover->target, &copy}) {
+            try {
+                (*ref)->name();
+                ADD_FAILURE() << "no error";
+            } catch (const engine::MissingReferenceError& error) {
+                EXPECT_NE(std::string(error.what()).find(c.expected), std::string::npos)
+                    << error.what();
+            }
+        }
+    }
+}
+
+TEST_F(TemplateTest, AnEmptyReferenceAndADestroyedTargetSayWhichTheyAre) {
+    auto panel = engine::Instantiate(*engine::Template::Parse("panel", kPanel));
+    auto mover = panel->GetComponent<Mover>();
+    engine::DestroyImmediate(mover->target);
+    const std::pair<engine::Ref<engine::GameObject>, const char*> cases[] = {
+        {mover->target, "The object of type engine::GameObject has been destroyed"},
+        {engine::Ref<engine::GameObject>(),
+         "The reference to an object of type "
+         "engine::GameObject was never assigned"},
+    };
+    for (const auto& [ref, expected] : cases) {
+        try {
+            ref->name();
+            ADD_FAILURE() << expected;
+        } catch (const engine::MissingReferenceError& error) {
+            EXPECT_NE(std::string(error.what()).find(expected), std::string::npos) << error.what();
+        }
+    }
+}
+
+namespace {
+
+// Game types that register their fields next to their declaration.
+class Hero : public engine::Behaviour {
+  public:
+    static constexpr std::string_view kTypeName = "Hero";
+    static void RegisterFields(engine::ComponentTypeBuilder<Hero>& type) {
+        type.Field("speed", &Hero::speed).Field("sidekick", &Hero::sidekick);
+    }
+    float speed = 0;
+    engine::Ref<class Sidekick> sidekick;
+};
+
+class Sidekick : public engine::Behaviour {
+  public:
+    static constexpr std::string_view kTypeName = "Sidekick";  // no fields
+};
+
+}  // namespace
+
+TEST_F(TemplateTest, RegisterComponentTypesTakesEachTypesNameAndFields) {
+    auto& registry = engine::TypeRegistry::Instance();
+    for (int round = 0; round < 2; ++round) {  // registering again changes nothing
+        engine::RegisterComponentTypes<Hero, Sidekick>(registry);
+        ASSERT_NE(registry.Find("Hero"), nullptr);
+        EXPECT_EQ(registry.Find("Hero")->fieldNames(),
+                  (std::vector<std::string>{"sidekick", "speed"}));
+        ASSERT_NE(registry.Find(typeid(Sidekick)), nullptr);
+        EXPECT_TRUE(registry.Find("Sidekick")->fieldNames().empty());
+    }
+    auto built = engine::Instantiate(*engine::Template::Parse(
+        "party", R"({"name": "Party", "components": [{"type": "Sidekick", "id": "s"},
+                    {"type": "Hero", "fields": {"speed": 4, "sidekick": {"ref": "s"}}}]})"));
+    auto hero = built->GetComponent<Hero>();
+    EXPECT_FLOAT_EQ(hero->speed, 4);
+    EXPECT_EQ(hero->sidekick, built->GetComponent<Sidekick>());
+    registry.Unregister("Hero");
+    registry.Unregister("Sidekick");
+}

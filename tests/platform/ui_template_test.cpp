@@ -71,5 +71,35 @@ TEST_F(UiTemplate, BadFieldValuesFailTheWholeTemplate) {
     }
 }
 
+TEST_F(UiTemplate, EnumerationsAreGivenByNameOrByNumber) {
+    struct Case {
+        const char* alignment;
+        TextAnchor expected;
+    };
+    for (const Case& c :
+         {Case{"\"MiddleCenter\"", TextAnchor::MiddleCenter}, Case{"4", TextAnchor::MiddleCenter},
+          Case{"\"UpperLeft\"", TextAnchor::UpperLeft},
+          Case{"\"LowerRight\"", TextAnchor::LowerRight}}) {
+        Ref<GameObject> panel = Instantiate(*Panel(c.alignment, "1"), &canvasObject->transform());
+        EXPECT_EQ(panel->transform().Find("Label")->gameObject().GetComponent<Text>()->alignment(),
+                  c.expected)
+            << c.alignment;
+    }
+    // A misspelt or mis-cased name is refused with the names it could have been.
+    for (const char* wrong : {"\"MiddleCentre\"", "\"middlecenter\"", "\"\""}) {
+        try {
+            Instantiate(*Panel(wrong, "1"), &canvasObject->transform());
+            ADD_FAILURE() << wrong;
+        } catch (const TemplateError& error) {
+            EXPECT_NE(std::string(error.what())
+                          .find("field 'alignment': enum name " + std::string(wrong) +
+                                " is none of UpperLeft, UpperCenter, UpperRight, MiddleLeft, "
+                                "MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight"),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace engine::testing

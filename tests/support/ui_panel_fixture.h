@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -27,6 +28,8 @@ namespace test_support {
 class RecordingPanel : public UIPanelBase {
   public:
     static inline std::vector<std::string> journal;
+    // Run by RegisterEvent after its note, as a panel that starts its routines there.
+    static inline std::function<void(RecordingPanel&)> onRegisterEvent;
 
     static void RegisterType() {
         auto type = engine::TypeRegistry::Instance()
@@ -38,7 +41,12 @@ class RecordingPanel : public UIPanelBase {
     }
 
     std::string UIPanelName() const override { return m_Name; }
-    void RegisterEvent() override { Note("RegisterEvent"); }
+    void RegisterEvent() override {
+        Note("RegisterEvent");
+        if (onRegisterEvent) {
+            onRegisterEvent(*this);
+        }
+    }
     void RemoveEvent() override { Note("RemoveEvent"); }
     void Show(const std::any& obj) override {
         Note("Show");
@@ -75,7 +83,6 @@ class RecordingPanel : public UIPanelBase {
         }
     }
 
-  private:
     void Note(const std::string& what) { journal.push_back(m_Name + " " + what); }
 };
 
@@ -158,6 +165,7 @@ class UiPanelTest : public ::testing::Test {
         RegisterUiFrameworkTypes();
         RecordingPanel::RegisterType();
         RecordingPanel::journal.clear();
+        RecordingPanel::onRegisterEvent = nullptr;
         UIMgr::CanCallPhoneBack = true;
         events.SetScreenSize(1080, 1920);
         uiRoot = engine::Instantiate(*rootTemplate);

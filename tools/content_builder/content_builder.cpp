@@ -80,6 +80,8 @@ json AddAsset(engine::ZipWriter& bundle, const fs::path& root, const json& item,
             }
         } else if (type == "sound") {
             engine::AudioClip::Decode(name, bytes);
+        } else if (type == "font") {
+            engine::FontAsset::Decode(name, bytes);
         } else if (type == "atlas") {
             const std::string spritesSource = Text(item, "sprites", where);
             json sprites = ParseJson(ReadSource(root, spritesSource), spritesSource);

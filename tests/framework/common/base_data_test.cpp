@@ -10,6 +10,7 @@
 #include "framework/common/TableText.h"
 #include "platform/content.h"
 #include "platform/device.h"
+#include "platform/log.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -283,5 +284,48 @@ TEST(BaseDataTest, PackageAddressesByPlatform) {
         device.desktopDevelopmentRun = c.developmentRun;
         engine::ScopedDevice current(device);
         EXPECT_EQ(TableText::PackageAddress("T.txt"), c.address);
+    }
+}
+
+TEST(BaseDataTest, AMissingTableSaysAtLoadWhereItWasLookedFor) {
+    TableFolders folders;
+    folders.WriteWritable("Items.txt", "[Sword]\nID=7\n");
+    const std::string data = engine::Device::profile().writableDataFolder;
+    const std::string package = engine::Device::profile().packageDataFolder;
+    struct Case {
+        const char* file;
+        std::string logged;  // empty: nothing logged
+    };
+    const Case cases[] = {
+        {"Itemz.txt", "Data table Itemz.txt not found at " + data +
+                          "/DownLoad/Datas/Itemz.txt; the table is empty"},
+        {"LocalLanguage.txt", "Data table LocalLanguage.txt not found at " + package +
+                                  "/DownLoad/Datas/LocalLanguage.txt; the table is empty"},
+        {"Items.txt", ""},
+    };
+    for (const Case& c : cases) {
+        engine::ScopedLogCapture log;
+        TestTable table;
+        table.InitData(c.file);
+        if (c.logged.empty()) {
+            EXPECT_TRUE(log.lines().empty()) << c.file;
+            EXPECT_EQ(table.GetKeyByID(7), "Sword");
+        } else {
+            EXPECT_EQ(log.lines(), std::vector<std::string>{c.logged});
+            EXPECT_THROW(table.GetKeyByID(7), std::out_of_range);  // the later error stays
+        }
+    }
+}
+
+TEST(BaseDataTest, ADeviceWithoutAWritableDataFolderIsAnErrorNamingTheSetting) {
+    engine::DeviceProfile profile;
+    profile.platform = engine::PlatformKind::Linux;
+    const engine::ScopedDevice device(profile);
+    TestTable table;
+    try {
+        table.InitData("Items.txt");
+        ADD_FAILURE() << "read a table without a data folder";
+    } catch (const engine::DeviceProfileError& error) {
+        EXPECT_NE(std::string(error.what()).find("\"writableDataFolder\""), std::string::npos);
     }
 }

@@ -8,6 +8,7 @@
 #include "framework/common/ScheduleSystem.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/scene.h"
 
 namespace {
 
@@ -120,4 +121,124 @@ TEST_F(ScheduleSystemTest, AFailingActionRunsAgainAndActionsMayScheduleMore) {
     EXPECT_TRUE(calls.empty());  // the follow-up waits for the next walk
     engine.Step(0.1);
     EXPECT_EQ(calls, std::vector<std::string>{"follow-up"});
+}
+
+namespace {
+
+// A component whose task captures `this`, as game code writes it: reaching a destroyed one reads
+// freed memory, which AddressSanitizer reports.
+class Ticker : public engine::Behaviour {
+  public:
+    std::int32_t ScheduleTick(const engine::Object& owner, bool ignoreTimeScale, float delay) {
+        return ScheduleSystem::HandScheduleTask(
+            owner, [this](const std::any&) { ticks->push_back(label); }, {}, ignoreTimeScale,
+            delay);
+    }
+
+    std::vector<std::string>* ticks = nullptr;
+    std::string label = "tick";
+};
+
+struct OwnerCase {
+    const char* name;
+    bool ownerIsObject;  // else the component itself
+    bool immediate;      // DestroyImmediate, else Destroy at the end of the frame
+    bool ignoreTimeScale;
+};
+
+class OwnedTaskTest : public ScheduleSystemTest, public ::testing::WithParamInterface<OwnerCase> {
+  protected:
+    engine::Ref<Ticker> MakeTicker(const std::string& label) {
+        auto ticker = engine::GameObject::Create(label)->AddComponent<Ticker>();
+        ticker->ticks = &calls;
+        ticker->label = label;
+        return ticker;
+    }
+};
+
+}  // namespace
+
+TEST_P(OwnedTaskTest, ATaskIsDroppedWithItsOwnerAndItsRecordPooled) {
+    const OwnerCase& c = GetParam();
+    ScheduleSystem& system = *ScheduleSystem::Instance();
+    engine::Ref<Ticker> gone = MakeTicker("gone");
+    engine::Ref<Ticker> kept = MakeTicker("kept");
+    const engine::Object& goneOwner =
+        c.ownerIsObject ? static_cast<const engine::Object&>(gone->gameObject()) : *gone;
+    gone->ScheduleTick(goneOwner, c.ignoreTimeScale, 0.5f);
+    kept->ScheduleTick(*kept, c.ignoreTimeScale, 0.5f);
+    engine::Object& victim = c.ownerIsObject ? static_cast<engine::Object&>(gone->gameObject())
+                                             : static_cast<engine::Object&>(*gone);
+    if (c.immediate) {
+        engine::Engine::Current().DestroyImmediate(victim);
+    } else {
+        engine::Engine::Current().Destroy(victim);
+        engine.Step(0.1);  // destroyed at this frame's end
+    }
+    ASSERT_FALSE(gone);
+    engine.Step(1);  // both are due; the dropped one does not take the frame's run
+    EXPECT_EQ(calls, std::vector<std::string>{"kept"});
+    engine.Step(1);
+    EXPECT_EQ(calls, std::vector<std::string>{"kept"});
+    EXPECT_TRUE(system.m_TaskList.empty());
+    EXPECT_TRUE(system.m_IgnoreTimeTaskList.empty());
+    ASSERT_EQ(system.m_PoolList.size(), 2u);
+    for (const auto& record : system.m_PoolList) {
+        EXPECT_EQ(record->ID, -1);
+        EXPECT_FALSE(record->m_Owner.has_value());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, OwnedTaskTest,
+    ::testing::Values(OwnerCase{"ComponentDestroyedAtOnce", false, true, false},
+                      OwnerCase{"ComponentDestroyedAtFrameEnd", false, false, false},
+                      OwnerCase{"ObjectDestroyedAtOnce", true, true, false},
+                      OwnerCase{"ObjectDestroyedAtFrameEndRealTime", true, false, true},
+                      OwnerCase{"ComponentDestroyedAtOnceRealTime", false, true, true}),
+    [](const ::testing::TestParamInfo<OwnerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(OwnedTaskTest, AnOwnerDestroyedByTheOtherClocksTaskInTheSameFrameIsNotCalled) {
+    engine::Ref<Ticker> victim = MakeTicker("victim");
+    ScheduleSystem::HandScheduleTask(
+        [&](const std::any&) { engine::Engine::Current().DestroyImmediate(victim->gameObject()); },
+        {}, true, 0.5f);
+    victim->ScheduleTick(*victim, false, 0.5f);
+    engine.Step(1);  // the real-time list runs first and destroys the game-time task's owner
+    EXPECT_FALSE(victim);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(ScheduleSystem::Instance()->m_TaskList.empty());
+}
+
+TEST_F(ScheduleSystemTest, CancellingByNumberDropsOnlyAWaitingTask) {
+    const std::int32_t cancelled =
+        ScheduleSystem::HandScheduleTask(Record(), std::string("cancelled"), false, 0.5f);
+    const std::int32_t runs =
+        ScheduleSystem::HandScheduleTask(Record(), std::string("runs"), true, 0);
+    EXPECT_TRUE(ScheduleSystem::CancelScheduleTask(cancelled));
+    EXPECT_FALSE(ScheduleSystem::CancelScheduleTask(cancelled));  // already gone
+    EXPECT_FALSE(ScheduleSystem::CancelScheduleTask(99));         // never scheduled
+    engine.Step(1);
+    engine.Step(1);
+    EXPECT_EQ(calls, std::vector<std::string>{"runs"});
+    EXPECT_FALSE(ScheduleSystem::CancelScheduleTask(runs));  // has run
+    EXPECT_EQ(ScheduleSystem::Instance()->m_PoolList.size(), 2u);
+    // The cancelled record is reused as the Part's pool rule says, and numbers keep growing.
+    EXPECT_EQ(ScheduleSystem::HandScheduleTask(Record(), std::string("next"), false, 0), 3);
+    EXPECT_EQ(ScheduleSystem::Instance()->m_PoolList.size(), 1u);
+}
+
+TEST_F(ScheduleSystemTest, AnActionMayCancelItsOwnTaskAndScheduleAnother) {
+    std::int32_t self = 0;
+    self = ScheduleSystem::HandScheduleTask(
+        [&](const std::any& arg) {
+            EXPECT_TRUE(ScheduleSystem::CancelScheduleTask(self));
+            // Reuses the record just freed; it must not be pooled again when this action returns.
+            ScheduleSystem::HandScheduleTask(Record(), std::any_cast<std::string>(arg), false, 0);
+        },
+        std::string("after self-cancel"), false, 0);
+    engine.Step(0.1);
+    EXPECT_EQ(ScheduleSystem::Instance()->m_TaskList.size(), 1u);
+    engine.Step(0.1);
+    EXPECT_EQ(calls, std::vector<std::string>{"after self-cancel"});
 }

@@ -286,3 +286,66 @@ TEST_F(UIMgrTest, ARootWithoutAContainerIsReportedAndStillServes) {
 }
 
 }  // namespace
+
+TEST_F(UIMgrTest, AMissingBundleSaysWhatWasLookedForAndWhereBeforeThePartsLines) {
+    engine::ScopedLogCapture log;
+    EXPECT_FALSE(mgr().ShowUI("Nope", UI_LAYOT::UI0, 0));
+    const std::string path = test_support::PanelContent::Get().dataFolder().string() +
+                             "/DownLoad/AssetBundles/Panel/nope.bytes";
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(
+        lines[0].starts_with("AssetMgr: bundle 'nope' could not be loaded from " + path + ": "))
+        << lines[0];
+    EXPECT_EQ(lines[1], path);
+    EXPECT_EQ(lines[2], " no ui:Nope");
+}
+
+namespace {
+
+// No UI root yet when the test starts: the game code reaches the manager too early.
+class EarlyUIMgrTest : public test_support::UiPanelTest {
+  protected:
+    EarlyUIMgrTest() { engine::DestroyImmediate(uiRoot); }
+};
+
+}  // namespace
+
+TEST_F(EarlyUIMgrTest, TheRootsManagerWinsOverOneMadeBeforeTheRootExisted) {
+    Frames(1);
+    Ref<UIMgr> early;
+    {
+        engine::ScopedLogCapture log;
+        early = UIMgr::Instance();
+        EXPECT_EQ(log.lines().size(), 2u);  // one line for the containers, one for the scaler
+    }
+    UIDispatcher::Instance().Dispatch(UIDispatcher::Const_AddUIPanelEvent,
+                                      std::any(UIMgrPanelEvent{"Shop", {}}));
+    engine::ScopedLogCapture log;
+    uiRoot = engine::Instantiate(*rootTemplate);
+    const Ref<UIMgr> rootManager = uiRoot->GetComponent<UIMgr>();
+    ASSERT_EQ(UIMgr::Instance(), rootManager);
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0],
+              "UIMgr: the manager on 'UIMgr' was made by UIMgr::Instance() before the UI root "
+              "existed and has no containers; the UI root's manager on 'UIRoot' wins and becomes "
+              "UIMgr::Instance(), the other is destroyed");
+    EXPECT_EQ(rootManager->ShowViewCount(), 1u);  // the request the stand-in took
+    Frames(1);
+    EXPECT_FALSE(early);
+    RecordingPanel& shop = Show("Shop");
+    EXPECT_TRUE(shop.transform().IsChildOf(*rootManager->m_UI0));
+}
+
+TEST_F(EarlyUIMgrTest, ASecondUIRootIsNamedAndTheFirstStays) {
+    uiRoot = engine::Instantiate(*rootTemplate);
+    const Ref<UIMgr> first = UIMgr::Instance();
+    engine::ScopedLogCapture log;
+    auto second = engine::Instantiate(*rootTemplate);
+    EXPECT_EQ(UIMgr::Instance(), first);
+    EXPECT_TRUE(
+        log.Contains("UIMgr: a second manager on 'UIRoot'; the one on 'UIRoot' stays "
+                     "UIMgr::Instance()"));
+    EXPECT_EQ(log.lines().size(), 1u);
+}

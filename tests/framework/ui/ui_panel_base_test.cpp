@@ -101,3 +101,77 @@ TEST_F(UIPanelBaseTest, TheClickSoundIsTheCommonOneUnlessNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Notes the panel events in the panels' journal, so that they fall in order with the hooks.
+class PanelHookOrderTest : public test_support::UiPanelTest {
+  protected:
+    PanelHookOrderTest() {
+        UIDispatcher::Instance().AddEventListener(UIPanelBase::UIPanelShow, shown);
+        UIDispatcher::Instance().AddEventListener(UIPanelBase::UIPanelClose, closed);
+    }
+    ~PanelHookOrderTest() override {
+        UIDispatcher::Instance().RemoveEventListener(UIPanelBase::UIPanelShow, shown);
+        UIDispatcher::Instance().RemoveEventListener(UIPanelBase::UIPanelClose, closed);
+    }
+    // The journal since the last call.
+    std::vector<std::string> Take() { return std::exchange(RecordingPanel::journal, {}); }
+
+    UIDispatcher::Handler shown = UIDispatcher::Handler::FromCallable([](std::any name) {
+        RecordingPanel::journal.push_back(std::any_cast<std::string>(name) + " Activated");
+    });
+    UIDispatcher::Handler closed = UIDispatcher::Handler::FromCallable([](std::any name) {
+        RecordingPanel::journal.push_back(std::any_cast<std::string>(name) + " Closed");
+    });
+};
+
+}  // namespace
+
+TEST_F(PanelHookOrderTest, HooksOfAFirstShowAShowAHideAndAClose) {
+    using Journal = std::vector<std::string>;
+    RecordingPanel& shop = Show("Shop");
+    EXPECT_EQ(Take(), (Journal{"Shop Activated", "Shop RegisterEvent"}));
+    Frames(1);
+    EXPECT_EQ(Take(), Journal{"Shop Start"});  // the first frame, once in the panel's life
+
+    RecordingPanel& bag = Show("Bag");  // covers the shop
+    Frames(1);
+    EXPECT_EQ(Take(), (Journal{"Bag Activated", "Bag RegisterEvent", "Shop ViewOut", "Bag Start"}));
+
+    bag.Close();  // a hide: filed for reuse, the panel below uncovered
+    EXPECT_EQ(Take(), (Journal{"Shop ViewGoBack Bag", "Bag RemoveEvent", "Bag Closed"}));
+
+    EXPECT_EQ(&Show("Bag"), &bag);  // a show of the hidden instance: no second Start
+    Frames(1);
+    EXPECT_EQ(Take(), (Journal{"Bag Activated", "Bag RegisterEvent", "Shop ViewOut"}));
+
+    bag.Close();
+    Take();
+    engine::DestroyImmediate(bag.gameObject());  // a close for good, as the sweep does it
+    EXPECT_EQ(Take(), (Journal{"Bag RemoveEvent", "Bag Destroyed"}));
+    EXPECT_TRUE(shop.isActiveAndEnabled());
+}
+
+TEST_F(PanelHookOrderTest, ARoutineStartedInRegisterEventRunsAfterEveryShow) {
+    int ticks = 0;
+    RecordingPanel::onRegisterEvent = [&](RecordingPanel& panel) {
+        EXPECT_TRUE(panel.isActiveAndEnabled()) << "switched on before RegisterEvent";
+        panel.StartCoroutine([](int& count) -> engine::Routine {
+            for (;;) {
+                ++count;
+                co_await engine::NextFrame{};
+            }
+        }(ticks));
+    };
+    for (const bool fresh : {true, false}) {
+        RecordingPanel& panel = Show("Shop");
+        const int before = ticks;
+        Frames(3);
+        EXPECT_GE(ticks - before, 3) << (fresh ? "first show" : "show of a hidden panel");
+        panel.Close();
+        const int stopped = ticks;
+        Frames(3);
+        EXPECT_EQ(ticks, stopped) << "the routine stops while the panel is hidden";
+    }
+}
