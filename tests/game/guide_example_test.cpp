@@ -13,6 +13,7 @@
 
 #include "framework/common/Decimal.h"
 #include "framework/core/CommonDispatcher.h"
+#include "framework/ui/UIMgr.h"
 #include "host/ShopScene.h"
 #include "platform/hotupdate.h"
 #include "platform/render.h"
@@ -36,16 +37,32 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The string that the text element of that object drew; "" for an empty one.
-std::string Drawn(const engine::DrawRecord& record, std::string_view object) {
+// What the object of that name drew, of that kind; none when it drew nothing.
+const engine::DrawnElement* DrawnBy(const engine::DrawRecord& record, std::string_view object,
+                                    engine::DrawnElement::Kind kind) {
     const std::string suffix = "/" + std::string(object);
     for (const engine::DrawnElement& element : record.elements) {
-        if (element.kind == engine::DrawnElement::Kind::Text && element.path.ends_with(suffix)) {
-            return element.text;
+        if (element.kind == kind && element.path.ends_with(suffix)) {
+            return &element;
         }
     }
-    ADD_FAILURE() << "no text drawn by " << object;
-    return "";
+    return nullptr;
+}
+
+// The string that the text element of that object drew; "" for an empty one.
+std::string Drawn(const engine::DrawRecord& record, std::string_view object) {
+    const engine::DrawnElement* text = DrawnBy(record, object, engine::DrawnElement::Kind::Text);
+    if (text == nullptr) {
+        ADD_FAILURE() << "no text drawn by " << object;
+        return "";
+    }
+    return text->text;
+}
+
+void ExpectColor(const engine::Color& color, float r, float g, float b) {
+    EXPECT_NEAR(color.r, r, 0.01);
+    EXPECT_NEAR(color.g, g, 0.01);
+    EXPECT_NEAR(color.b, b, 0.01);
 }
 
 Decimal Coins(std::string_view amount) {
@@ -91,11 +108,11 @@ TEST_F(GuideExampleTest, TheShopShowsItsTableItemTheWalletTheCountdownAndTheRest
     const engine::RgbaImage picture = engine::ReadPng(opened);
     ASSERT_EQ(picture.width, 1080);
     ASSERT_EQ(picture.height, 1920);
-    // The card's own colour beside its texts, left of the middle of the screen.
-    const engine::Color card = picture.At(110, 960);
-    EXPECT_NEAR(card.r, 0.95, 0.01);
-    EXPECT_NEAR(card.g, 0.93, 0.01);
-    EXPECT_NEAR(card.b, 0.85, 0.01);
+    // The card's own colour beside its texts, left of the middle of the screen, and the coin
+    // sprite of the atlas in the panel's bundle, drawn at (210, 1210) from the bottom left.
+    ExpectColor(picture.At(110, 960), 0.95f, 0.93f, 0.85f);
+    ASSERT_NE(DrawnBy(record, "imgCoin", engine::DrawnElement::Kind::Image), nullptr);
+    ExpectColor(picture.At(210, 1920 - 1210), 240 / 255.0f, 190 / 255.0f, 40 / 255.0f);
 
     scene.Tap("btnBuy");  // after the panel's show time
     scene.Run(0.02);
@@ -111,8 +128,19 @@ TEST_F(GuideExampleTest, TheShopShowsItsTableItemTheWalletTheCountdownAndTheRest
 }
 
 // The hidden instance is reused: it hears nothing while hidden, and the next show starts its
-// countdown and its restock again.
+// countdown and its restock again; a restock that was not due at the close is cancelled.
 TEST_F(GuideExampleTest, ShownAgainAfterAClose) {
+    ASSERT_TRUE(scene.Open(kSword));
+    scene.Run(1);
+    scene.Close();
+    ASSERT_TRUE(scene.Open(kSword));
+    scene.Run(1.5);  // 2.5 s after the first show, 1.5 s after this one
+    EXPECT_EQ(Drawn(scene.Screenshot(Screenshot("shop-reopened.png")), "txtNotice"), "");
+    scene.Run(0.6);
+    EXPECT_EQ(Drawn(scene.Screenshot(Screenshot("shop-reopened-restocked.png")), "txtNotice"),
+              "New stock has arrived");
+    scene.Close();
+
     ASSERT_TRUE(scene.Open(kDragonEgg));
     CommonDispatcher::Instance().Dispatch(kCoinsChanged, Coins("3000000000000000000000"));
     scene.Run(3.5);
@@ -131,6 +159,18 @@ TEST_F(GuideExampleTest, ShownAgainAfterAClose) {
     scene.Run(2);
     EXPECT_EQ(Drawn(scene.Screenshot(Screenshot("shop-again-restocked.png")), "txtNotice"),
               "New stock has arrived");
+}
+
+// A panel destroyed before its restock is due takes the task with it (AddressSanitizer would
+// catch the task reaching the freed panel).
+TEST_F(GuideExampleTest, DestroyedBeforeTheRestock) {
+    ASSERT_TRUE(scene.Open(kDragonEgg));
+    scene.Run(0.5);
+    UIMgr::Instance()->CloseAllUIPanel();
+    scene.Run(3);
+    const engine::DrawRecord record = scene.Screenshot(Screenshot("shop-destroyed.png"));
+    EXPECT_EQ(DrawnBy(record, "txtNotice", engine::DrawnElement::Kind::Text), nullptr);
+    EXPECT_EQ(DrawnBy(record, "txtItem", engine::DrawnElement::Kind::Text), nullptr);
 }
 
 }  // namespace

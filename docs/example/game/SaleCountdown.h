@@ -6,11 +6,15 @@
 
 #include "platform/routine.h"
 #include "platform/scene.h"
+#include "platform/template.h"
 #include "platform/ui.h"
 
 class SaleCountdown : public engine::Behaviour {
   public:
     static constexpr std::string_view kTypeName = "SaleCountdown";
+    static void RegisterFields(engine::ComponentTypeBuilder<SaleCountdown>& type) {
+        type.Field("label", &SaleCountdown::label).Field("seconds", &SaleCountdown::seconds);
+    }
 
     // Set by the template.
     engine::Ref<engine::Text> label;

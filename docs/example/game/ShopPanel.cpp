@@ -6,13 +6,16 @@
 
 void ShopPanel::RegisterEvent() {
     CommonDispatcher::Instance().AddEventListener(CoinsChanged, m_CoinsChanged);
-    ScheduleSystem::HandScheduleTask(
-        [this](const std::any&) { txtNotice->SetText("New stock has arrived"); }, {}, false,
+    // Tied to the panel: dropped, never run, if the panel is destroyed first.
+    m_RestockTask = ScheduleSystem::HandScheduleTask(
+        *this, [this](const std::any&) { txtNotice->SetText("New stock has arrived"); }, {}, false,
         kRestockSeconds);
 }
 
 void ShopPanel::RemoveEvent() {
     CommonDispatcher::Instance().RemoveEventListener(CoinsChanged, m_CoinsChanged);
+    // Hidden before it was due: the next show schedules its own.
+    ScheduleSystem::CancelScheduleTask(m_RestockTask);
 }
 
 void ShopPanel::Show(const std::any& obj) {

@@ -11,11 +11,20 @@
 #include "framework/common/Decimal.h"
 #include "framework/core/CommonDispatcher.h"
 #include "framework/ui/UIPanelBase.h"
+#include "platform/template.h"
 #include "platform/ui.h"
 
 class ShopPanel : public UIPanelBase {
   public:
     static constexpr std::string_view kTypeName = "ShopPanel";
+    static void RegisterFields(engine::ComponentTypeBuilder<ShopPanel>& type) {
+        RegisterPanelFields(type)
+            .Field("txtItem", &ShopPanel::txtItem)
+            .Field("txtPrice", &ShopPanel::txtPrice)
+            .Field("txtCoins", &ShopPanel::txtCoins)
+            .Field("txtNotice", &ShopPanel::txtNotice)
+            .Field("btnBuy", &ShopPanel::btnBuy);
+    }
     // On CommonDispatcher; the payload is the player's coins, a Decimal.
     static constexpr std::string_view CoinsChanged = "CoinsChanged";
     static constexpr float kRestockSeconds = 2;
@@ -47,4 +56,5 @@ class ShopPanel : public UIPanelBase {
         CommonDispatcher::Handler::FromCallable([this](std::any coins) { OnCoinsChanged(coins); });
     Decimal m_Price;
     Decimal m_Coins;
+    std::int32_t m_RestockTask = 0;
 };

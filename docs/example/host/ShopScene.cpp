@@ -38,8 +38,7 @@ engine::DeviceProfile ShopScene::Profile(const std::filesystem::path& dataFolder
 ShopScene::ShopScene(const std::filesystem::path& dataFolder, const std::filesystem::path& uiRoot)
     : device_(Profile(dataFolder)) {
     // Before any content loads; the game's own types come with its module.
-    engine::RegisterEngineTypes();
-    RegisterFrameworkTypes();
+    RegisterAllTypes();
     engine::EventSystem::current().SetScreenSize(kScreenWidth, kScreenHeight);
     uiRoot_ = engine::Instantiate(*engine::Template::Parse("UIRoot", ReadText(uiRoot)));
 }
