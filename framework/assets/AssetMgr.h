@@ -4,8 +4,10 @@
 // in maps by name; templates handed out are counted, and a bundle is unloaded when its count
 // falls to zero. Main thread only: every operation reaches the one instance, made on first use.
 // A bundle's path is the writable data folder's "DownLoad/AssetBundles/" + folder + name +
-// ".bytes" (the package data folder's while EditorModel is set); a bundle that cannot be read is
-// logged (its path, as a line of its own) and stays absent without being read again.
+// ".bytes" (the package data folder's while EditorModel is set; a device profile without a
+// writable data folder throws DeviceProfileError). A bundle that cannot be read is logged, a line
+// naming it, where it was looked for and why, then its bare path, and stays absent without being
+// read again.
 
 #include <cstdint>
 #include <functional>

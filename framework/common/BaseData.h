@@ -27,9 +27,10 @@ class BaseData {
   protected:
     // "LocalLanguage.txt" comes from the package data folder, every other table from the
     // writable data folder's "DownLoad/Datas/". A missing file, or a package table that cannot
-    // be fetched, gives an empty table; a writable file that exists but cannot be read throws
-    // std::runtime_error naming it. A bad line throws DataTableError naming the file and the
-    // line, and the table keeps what it held before.
+    // be fetched, gives an empty table and a warning that says where it was looked for; a
+    // writable file that exists but cannot be read throws std::runtime_error naming it, and a
+    // device profile without a writable data folder DeviceProfileError. A bad line throws
+    // DataTableError naming the file and the line, and the table keeps what it held before.
     void InitData(const std::string& fileName);
     // Parses a table text directly (fileName labels errors), with the same rules.
     void InitDataFromText(std::string_view text, const std::string& fileName);
