@@ -1,14 +1,24 @@
 #pragma once
 // Delegates: callables that compare equal when they bind the same target and member function
 // (or the same free function), so a handler built anew unsubscribes the one registered earlier.
+//
+// A delegate is a function pointer (the thunk) and its payload: the target and the member
+// function, the free function, or a callable kept on the heap. Binding a member function at
+// compile time (Bind<&T::Method>(target)) calls it directly from the thunk and allocates nothing.
+// A target or owner that is an engine Object is watched: once it is destroyed the delegate reads
+// as TargetGone() and calling it throws MissingReferenceError.
 
+#include <any>
 #include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
+#include "platform/delegate_payload.h"
 #include "platform/scene/object.h"
 
 namespace engine {
@@ -23,33 +33,114 @@ using DelegatePass =
     std::conditional_t<std::is_reference_v<A> || std::is_scalar_v<A>, A,
                        std::conditional_t<std::is_copy_constructible_v<A>, const A&, A&&>>;
 
+// A bound function's parameter P takes the delegate's argument A as it is, or, when A is std::any,
+// P may name the payload's own type (by value or const reference), read with a checked cast.
+template <class P, class A>
+concept DelegateParamFor = std::is_convertible_v<DelegatePass<A>, P> ||
+    (std::is_same_v<A, std::any> &&
+     (!std::is_reference_v<P> ||
+      std::is_const_v<
+          std::remove_reference_t<P>>)&&std::is_copy_constructible_v<std::remove_cvref_t<P>>);
+
+namespace delegate_detail {
+
+template <class P, class A, class Arg>
+decltype(auto) Convey(Arg&& arg) {
+    if constexpr (std::is_convertible_v<Arg&&, P>) {
+        return std::forward<Arg>(arg);
+    } else {
+        return PayloadAs<std::remove_cvref_t<P>>(arg);
+    }
+}
+
+template <class Ret, class... Params>
+struct Shape {
+    using Result = Ret;
+    template <class R, class... Args>
+    static constexpr bool kFits = sizeof...(Params) == sizeof...(Args) &&
+                                  (DelegateParamFor<Params, Args> && ...) &&
+                                  (std::is_void_v<R> || std::is_convertible_v<Ret, R>);
+};
+
+// The shape of a member function or of a callable's one call operator.
+struct NoShape {
+    template <class R, class... Args>
+    static constexpr bool kFits = false;
+};
+
+template <class M>
+struct MethodShape : NoShape {};
+template <class C, class Ret, class... Params>
+struct MethodShape<Ret (C::*)(Params...)> : Shape<Ret, Params...> {
+    using Class = C;
+};
+template <class C, class Ret, class... Params>
+struct MethodShape<Ret (C::*)(Params...) const> : MethodShape<Ret (C::*)(Params...)> {};
+
+template <class F>
+struct CallShape : NoShape {};
+template <class F>
+requires requires {
+    &F::operator();
+}
+struct CallShape<F> : MethodShape<decltype(&F::operator())> {};
+
+// A callable that takes the arguments as they are, or whose one call operator fits them.
+template <class F, class R, class... Args>
+concept Wrappable = std::is_invocable_r_v < R,
+        std::decay_t<F>
+&, Args... > || CallShape<std::decay_t<F>>::template kFits<R, Args...>;
+
+}  // namespace delegate_detail
+
 template <class R, class... Args>
 class Delegate<R(Args...)> {
   public:
     Delegate() = default;
 
-    template <class T>
-    Delegate(T* target, R (T::*method)(Args...)) {
-        BindMember<T, R (T::*)(Args...)>(target, method);
+    // Bound at run time to target and one of its member functions, whose parameters take the
+    // delegate's arguments.
+    template <class T, class Ret, class... Params>
+    requires(delegate_detail::Shape<Ret, Params...>::template kFits<R, Args...>)
+        Delegate(T* target, Ret (T::*method)(Params...)) {
+        BindMember<T, decltype(method), Params...>(target, method);
     }
-    template <class T>
-    Delegate(const T* target, R (T::*method)(Args...) const) {
-        BindMember<const T, R (T::*)(Args...) const>(target, method);
+    template <class T, class Ret, class... Params>
+    requires(delegate_detail::Shape<Ret, Params...>::template kFits<R, Args...>)
+        Delegate(const T* target, Ret (T::*method)(Params...) const) {
+        BindMember<const T, decltype(method), Params...>(target, method);
     }
-    Delegate(R (*function)(Args...)) {
-        static_assert(sizeof(function) <= sizeof(Method));
-        std::memcpy(method_.data(), &function, sizeof(function));
-        thunk_ = &CallFunction;
+    template <class Ret, class... Params>
+    requires(delegate_detail::Shape<Ret, Params...>::template kFits<R, Args...>)
+        Delegate(Ret (*function)(Params...)) {
+        using Function = decltype(function);
+        static_assert(sizeof(Function) <= sizeof(Method));
+        std::memcpy(method_.data(), &function, sizeof(Function));
+        thunk_ = &CallFunction<Function, Params...>;
+    }
+
+    // Bound at compile time: the thunk calls Method on target directly. Equal to the delegate
+    // bound at run time to the same target and method.
+    template <auto Method, class T>
+    requires(std::is_member_function_pointer_v<decltype(Method)>) static Delegate Bind(T* target) {
+        using Shape = delegate_detail::MethodShape<decltype(Method)>;
+        static_assert(Shape::template kFits<R, Args...>,
+                      "the member function's parameters do not take the delegate's arguments");
+        static_assert(std::is_base_of_v<typename Shape::Class, std::remove_const_t<T>>);
+        Delegate delegate;
+        delegate.BindTarget(target);
+        constexpr auto method = Method;
+        std::memcpy(delegate.method_.data(), &method, sizeof(method));
+        delegate.thunk_ = &CallBound<Method, T>;
+        return delegate;
     }
 
     // A lambda or other callable; copies of this delegate compare equal, fresh wraps do not.
     template <class F>
-    requires(!std::is_same_v<std::decay_t<F>, Delegate> && std::is_invocable_r_v<R, F&, Args...> &&
+    requires(!std::is_same_v<std::decay_t<F>, Delegate> &&
+             delegate_detail::Wrappable<F, R, Args...> &&
              !std::is_convertible_v<F, R (*)(Args...)>) static Delegate FromCallable(F&& callable) {
-        Delegate delegate;
-        delegate.callable_ = std::make_shared<std::function<R(Args...)>>(std::forward<F>(callable));
-        delegate.thunk_ = &CallCallable;
-        return delegate;
+        return Wrap(std::forward<F>(callable));
     }
     template <class F>
     requires std::is_convertible_v<F, R (*)(Args...)>
@@ -57,7 +148,24 @@ class Delegate<R(Args...)> {
         return Delegate(static_cast<R (*)(Args...)>(callable));
     }
 
+    // A callable that belongs to owner, a scene object or component: it is checked like a member
+    // function of owner, so it is never called once owner is destroyed.
+    template <class F>
+    requires(!std::is_same_v<std::decay_t<F>, Delegate> &&
+             delegate_detail::Wrappable<F, R, Args...>) static Delegate
+        FromCallable(const Object& owner, F&& callable) {
+        Delegate delegate = Wrap(std::forward<F>(callable));
+        delegate.targetType_ = &typeid(owner);
+        delegate.targetLifetime_ = owner.lifetime();
+        return delegate;
+    }
+
     explicit operator bool() const { return thunk_ != nullptr; }
+
+    // The target (or the owner of a callable) is an engine Object that has been destroyed.
+    bool TargetGone() const { return targetType_ != nullptr && targetLifetime_.expired(); }
+    // The type of the watched target or owner, else nullptr.
+    const std::type_info* watchedType() const { return targetType_; }
 
     // Calling a delegate whose target object has been destroyed throws MissingReferenceError.
     // Calling an empty one throws std::bad_function_call, as an empty std::function does.
@@ -65,12 +173,22 @@ class Delegate<R(Args...)> {
         if (thunk_ == nullptr) {
             throw std::bad_function_call();
         }
+        if (TargetGone()) {
+            throw MissingReferenceError("A delegate's target of type " +
+                                        DescribeType(*targetType_) + " has been destroyed.");
+        }
+        return thunk_(*this, std::forward<DelegatePass<Args>>(args)...);
+    }
+
+    // For callers that have seen it bound and not TargetGone(). The call reads nothing of this
+    // delegate once the bound function runs, so the function may overwrite or free it.
+    R CallUnchecked(DelegatePass<Args>... args) const {
         return thunk_(*this, std::forward<DelegatePass<Args>>(args)...);
     }
 
     friend bool operator==(const Delegate& a, const Delegate& b) {
-        return a.thunk_ == b.thunk_ && a.target_ == b.target_ && a.method_ == b.method_ &&
-               a.callable_ == b.callable_;
+        return a.target_ == b.target_ && a.method_ == b.method_ &&
+               (a.thunk_ == nullptr) == (b.thunk_ == nullptr);
     }
 
   private:
@@ -78,26 +196,43 @@ class Delegate<R(Args...)> {
     using Method = std::array<unsigned char, 2 * sizeof(void*)>;
     using Thunk = R (*)(const Delegate&, DelegatePass<Args>...);
 
-    template <class T, class M>
-    void BindMember(T* target, M method) {
-        static_assert(sizeof(M) <= sizeof(Method));
-        target_ = const_cast<void*>(static_cast<const void*>(target));
-        std::memcpy(method_.data(), &method, sizeof(M));
-        if constexpr (std::is_base_of_v<Object, std::remove_const_t<T>>) {
-            targetLifetime_ = static_cast<const Object*>(target)->lifetime();
-            watchesLifetime_ = true;
+    template <class F>
+    static Delegate Wrap(F&& callable) {
+        using Stored = std::decay_t<F>;
+        auto stored = std::make_shared<Stored>(std::forward<F>(callable));
+        Delegate delegate;
+        delegate.target_ = stored.get();
+        delegate.callable_ = std::move(stored);
+        if constexpr (std::is_invocable_r_v<R, Stored&, Args...>) {
+            delegate.thunk_ = &CallCallable<Stored>;
+        } else {
+            delegate.thunk_ = &CallShapedCallable<Stored, decltype(&Stored::operator())>;
         }
-        thunk_ = &CallMember<T, M>;
+        return delegate;
     }
 
-    template <class T, class M>
-    static R CallMember(const Delegate& self, DelegatePass<Args>... args) {
-        if (self.watchesLifetime_ && self.targetLifetime_.expired()) {
-            throw MissingReferenceError("A delegate's target of type " + DescribeType(typeid(T)) +
-                                        " has been destroyed.");
+    template <class T>
+    void BindTarget(T* target) {
+        target_ = const_cast<void*>(static_cast<const void*>(target));
+        if constexpr (std::is_base_of_v<Object, std::remove_const_t<T>>) {
+            targetLifetime_ = static_cast<const Object*>(target)->lifetime();
+            targetType_ = &typeid(T);
         }
+    }
+
+    template <class T, class M, class... Params>
+    void BindMember(T* target, M method) {
+        static_assert(sizeof(M) <= sizeof(Method));
+        BindTarget(target);
+        std::memcpy(method_.data(), &method, sizeof(M));
+        thunk_ = &CallMember<T, M, Params...>;
+    }
+
+    template <class T, class M, class... Params>
+    static R CallMember(const Delegate& self, DelegatePass<Args>... args) {
         M method;
         std::memcpy(&method, self.method_.data(), sizeof(M));
+        T* target = static_cast<T*>(self.target_);
         // A call through a member pointer has a virtual branch that reads the target's first word
         // as its vtable; GCC cannot rule it out for targets without one and warns there.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -105,28 +240,73 @@ class Delegate<R(Args...)> {
 #pragma GCC diagnostic ignored "-Warray-bounds"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-        return (static_cast<T*>(self.target_)->*method)(std::forward<DelegatePass<Args>>(args)...);
+        return (target->*method)(
+            delegate_detail::Convey<Params, Args>(std::forward<DelegatePass<Args>>(args))...);
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
     }
 
-    static R CallFunction(const Delegate& self, DelegatePass<Args>... args) {
-        R (*function)(Args...);
-        std::memcpy(&function, self.method_.data(), sizeof(function));
-        return function(std::forward<DelegatePass<Args>>(args)...);
+    template <auto Method, class T>
+    static R CallBound(const Delegate& self, DelegatePass<Args>... args) {
+        return CallShaped<decltype(Method)>(
+            [target = static_cast<T*>(self.target_)](auto&&... conveyed) -> R {
+                return (target->*Method)(std::forward<decltype(conveyed)>(conveyed)...);
+            },
+            std::forward<DelegatePass<Args>>(args)...);
     }
 
-    static R CallCallable(const Delegate& self, DelegatePass<Args>... args) {
-        return (*self.callable_)(std::forward<DelegatePass<Args>>(args)...);
+    template <class Function, class... Params>
+    static R CallFunction(const Delegate& self, DelegatePass<Args>... args) {
+        Function function;
+        std::memcpy(&function, self.method_.data(), sizeof(function));
+        return function(
+            delegate_detail::Convey<Params, Args>(std::forward<DelegatePass<Args>>(args))...);
     }
+
+    // The callable stays alive through its call even when the call drops the last delegate.
+    template <class Stored>
+    static R CallCallable(const Delegate& self, DelegatePass<Args>... args) {
+        const std::shared_ptr<void> keep = self.callable_;
+        return (*static_cast<Stored*>(keep.get()))(std::forward<DelegatePass<Args>>(args)...);
+    }
+
+    template <class Stored, class CallOperator>
+    static R CallShapedCallable(const Delegate& self, DelegatePass<Args>... args) {
+        const std::shared_ptr<void> keep = self.callable_;
+        return CallShaped<CallOperator>(
+            [callable = static_cast<Stored*>(keep.get())](auto&&... conveyed) -> R {
+                return (*callable)(std::forward<decltype(conveyed)>(conveyed)...);
+            },
+            std::forward<DelegatePass<Args>>(args)...);
+    }
+
+    // Calls call with each argument conveyed to the parameter of M in its place.
+    template <class M, class Call>
+    static R CallShaped(Call&& call, DelegatePass<Args>... args) {
+        return [&]<class Ret, class C, class... Params>(Ret (C::*)(Params...)) -> R {
+            return call(
+                delegate_detail::Convey<Params, Args>(std::forward<DelegatePass<Args>>(args))...);
+        }(UnconstMethod<M>{});
+    }
+
+    template <class M>
+    struct UnconstOf {
+        using Type = M;
+    };
+    template <class C, class Ret, class... Params>
+    struct UnconstOf<Ret (C::*)(Params...) const> {
+        using Type = Ret (C::*)(Params...);
+    };
+    template <class M>
+    using UnconstMethod = typename UnconstOf<M>::Type;
 
     Thunk thunk_ = nullptr;
     void* target_ = nullptr;
     Method method_{};
-    std::shared_ptr<std::function<R(Args...)>> callable_;
+    std::shared_ptr<void> callable_;
     LifetimeToken targetLifetime_;
-    bool watchesLifetime_ = false;
+    const std::type_info* targetType_ = nullptr;
 };
 
 }  // namespace engine

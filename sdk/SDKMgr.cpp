@@ -65,15 +65,15 @@ void SDKMgr::Awake() {
     gameObject().SetName(kObjectName);
     engine::DontDestroyOnLoad(transform().root().gameObject());
     LoadSdkConfig();
-    SDKEventDispatcher::Instance().AddEventListener(SDKEventDispatcher::AdShow,
-                                                    {this, &SDKMgr::OnAdShow});
+    SDKEventDispatcher::Instance().AddEventListener(
+        SDKEventDispatcher::AdShow, SDKEventDispatcher::Handler::Bind<&SDKMgr::OnAdShow>(this));
     listening_ = true;
 }
 
 void SDKMgr::OnDestroy() {
     if (listening_) {
-        SDKEventDispatcher::Instance().RemoveEventListener(SDKEventDispatcher::AdShow,
-                                                           {this, &SDKMgr::OnAdShow});
+        SDKEventDispatcher::Instance().RemoveEventListener(
+            SDKEventDispatcher::AdShow, SDKEventDispatcher::Handler::Bind<&SDKMgr::OnAdShow>(this));
         listening_ = false;
     }
 }

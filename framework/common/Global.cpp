@@ -67,7 +67,8 @@ void Global::Awake() {
     m_TestDayNum = engine::Device::profile().desktopDevelopmentRun ? m_Day : 0;
     engine::Log::Info("<color=#FF0000>m_TestDayNum: " + std::to_string(m_TestDayNum) + "</color>");
     SDK::Common::SDKEventDispatcher::Instance().AddEventListener(
-        SDK::Common::SDKEventDispatcher::AdShow, {this, &Global::OnAdShow});
+        SDK::Common::SDKEventDispatcher::AdShow,
+        SDK::Common::SDKEventDispatcher::Handler::Bind<&Global::OnAdShow>(this));
     listening_ = true;
 }
 
@@ -99,7 +100,8 @@ void Global::OnDestroy() {
     // The bus outlives this component: a handler left behind would reach a destroyed object.
     if (listening_) {
         SDK::Common::SDKEventDispatcher::Instance().RemoveEventListener(
-            SDK::Common::SDKEventDispatcher::AdShow, {this, &Global::OnAdShow});
+            SDK::Common::SDKEventDispatcher::AdShow,
+            SDK::Common::SDKEventDispatcher::Handler::Bind<&Global::OnAdShow>(this));
         listening_ = false;
     }
 }

@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "framework/core/EventHandlerTable.h"
+#include "framework/core/ScopedSubscription.h"
 #include "platform/delegate.h"
 
 template <class T, class P, class X>
@@ -28,13 +30,7 @@ class EventBusBase {
     }
 
     // Registers handler under key, after the handlers already there; duplicates are kept.
-    void AddEventListener(KeyParam key, Handler handler) {
-        RequireKey(key);
-        if (!handler) {
-            throw std::invalid_argument("An event handler must not be empty.");
-        }
-        dic.Add(key, std::move(handler));
-    }
+    void AddEventListener(KeyParam key, Handler handler) { Register(key, std::move(handler)); }
 
     // Unregisters the first registration equal to handler; the key goes with its last handler.
     void RemoveEventListener(KeyParam key, const Handler& handler) {
@@ -42,7 +38,28 @@ class EventBusBase {
         dic.Remove(key, handler);
     }
 
-    // Calls the handlers of x with p, one after another; an exception ends the dispatch.
+    // Registers handler under key until the returned subscription goes; it removes that one
+    // registration, which the bus has dropped already when the handler's target is gone.
+    [[nodiscard]] ScopedSubscription Subscribe(KeyParam key, Handler handler) {
+        const auto registration = Register(key, std::move(handler));
+        return ScopedSubscription(
+            [this, bus = std::weak_ptr<const void>(alive_), key = X(key), registration] {
+                if (!bus.expired()) {
+                    dic.Remove(key, registration);
+                }
+            });
+    }
+
+    // A callable that belongs to owner (a scene object or component) and is never called once
+    // owner is destroyed.
+    template <class F>
+    [[nodiscard]] ScopedSubscription Subscribe(KeyParam key, const engine::Object& owner,
+                                               F&& callable) {
+        return Subscribe(key, Handler::FromCallable(owner, std::forward<F>(callable)));
+    }
+
+    // Calls the handlers of x with p, one after another; an exception ends the dispatch, and a
+    // handler whose target or owner has been destroyed is passed over and then removed.
     void Dispatch(KeyParam x, const P& p) {
         RequireKey(x);
         dic.Walk(x, p);
@@ -63,5 +80,15 @@ class EventBusBase {
     EventHandlerTable<X, Handler> dic;
 
   private:
+    auto Register(KeyParam key, Handler handler) {
+        RequireKey(key);
+        if (!handler) {
+            throw std::invalid_argument("An event handler must not be empty.");
+        }
+        return dic.Add(key, std::move(handler));
+    }
+
+    // Subscriptions that outlive the bus find it gone.
+    std::shared_ptr<const void> alive_ = std::make_shared<char>(0);
     static inline std::unique_ptr<T> instance;
 };

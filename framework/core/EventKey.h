@@ -4,6 +4,7 @@
 // equal each other ("1" is not 1). A key made from nothing or a null pointer is absent (empty()),
 // which no bus accepts; the empty text is an ordinary text key.
 
+#include <charconv>
 #include <compare>
 #include <concepts>
 #include <cstddef>
@@ -46,6 +47,26 @@ class EventKey {
     friend bool operator==(const EventKey&, const EventKey&) = default;
     friend std::strong_ordering operator<=>(const EventKey& a, const EventKey& b) {
         return a.value_ <=> b.value_;
+    }
+
+    // For messages: a text in quotes, an integer, or an object's address.
+    std::string Describe() const {
+        return std::visit(
+            []<class V>(const V& value) -> std::string {
+                if constexpr (std::is_same_v<V, std::monostate>) {
+                    return "(absent)";
+                } else if constexpr (std::is_same_v<V, std::string>) {
+                    return "\"" + value + "\"";
+                } else if constexpr (std::is_same_v<V, Identity>) {
+                    char digits[2 * sizeof(void*) + 1] = {};
+                    std::to_chars(digits, digits + sizeof(digits) - 1,
+                                  reinterpret_cast<std::uintptr_t>(value.address), 16);
+                    return std::string("object 0x") + digits;
+                } else {
+                    return std::to_string(value);
+                }
+            },
+            value_);
     }
 
     std::size_t Hash() const {

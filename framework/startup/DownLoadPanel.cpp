@@ -90,7 +90,7 @@ void DownLoadPanel::ResterEvent() {
     }
     SocketDispatcher::Instance().AddEventListener(
         StartupEvents::OffLineLogin,
-        SocketDispatcher::OnActionHandler(this, &DownLoadPanel::OffLineLogin));
+        SocketDispatcher::OnActionHandler::Bind<&DownLoadPanel::OffLineLogin>(this));
     registered_ = true;
 }
 
@@ -104,7 +104,7 @@ void DownLoadPanel::RemoveEvent() {
     }
     SocketDispatcher::Instance().RemoveEventListener(
         StartupEvents::OffLineLogin,
-        SocketDispatcher::OnActionHandler(this, &DownLoadPanel::OffLineLogin));
+        SocketDispatcher::OnActionHandler::Bind<&DownLoadPanel::OffLineLogin>(this));
 }
 
 void DownLoadPanel::Update() {

@@ -63,8 +63,9 @@ void UIMgr::OnAwake() {
     SetUICanvasScale(m_MainCanvas, landscape);
     m_OnButtonClickScaleCurve =
         engine::AnimationCurve({{0, 0, 0, 0}, {0.5f, 0.2f, 0, 0}, {1, 0, 0, 0}});
-    UIDispatcher::Instance().AddEventListener(UIDispatcher::Const_AddUIPanelEvent,
-                                              UIDispatcher::Handler(this, &UIMgr::AddUIPanelEvent));
+    UIDispatcher::Instance().AddEventListener(
+        UIDispatcher::Const_AddUIPanelEvent,
+        UIDispatcher::Handler::Bind<&UIMgr::AddUIPanelEvent>(this));
     SettleDuplicate();
 }
 
@@ -95,7 +96,7 @@ void UIMgr::SettleDuplicate() {
     }
     UIDispatcher::Instance().RemoveEventListener(
         UIDispatcher::Const_AddUIPanelEvent,
-        UIDispatcher::Handler(registered.get(), &UIMgr::AddUIPanelEvent));
+        UIDispatcher::Handler::Bind<&UIMgr::AddUIPanelEvent>(registered.get()));
     BecomeInstance();
     engine::GameObject& standIn = registered->gameObject();
     if (standIn.transform().childCount() == 0 && standIn.components().size() <= 2) {
@@ -108,7 +109,8 @@ void UIMgr::SettleDuplicate() {
 void UIMgr::BeforOnDestroy() {
     m_UIStack.clear();
     UIDispatcher::Instance().RemoveEventListener(
-        UIDispatcher::Const_AddUIPanelEvent, UIDispatcher::Handler(this, &UIMgr::AddUIPanelEvent));
+        UIDispatcher::Const_AddUIPanelEvent,
+        UIDispatcher::Handler::Bind<&UIMgr::AddUIPanelEvent>(this));
 }
 
 void UIMgr::Update() {

@@ -7,6 +7,8 @@
 
 namespace engine {
 
+std::atomic<std::uint64_t> Object::destructions_{0};
+
 std::string DescribeType(const std::type_info& type) {
     int status = 0;
     std::unique_ptr<char, decltype(&std::free)> demangled(

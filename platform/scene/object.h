@@ -1,6 +1,8 @@
 #pragma once
 // The root of everything the engine owns, and the weak handle code holds to it.
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -23,7 +25,7 @@ class Object {
   public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
-    virtual ~Object() = default;
+    virtual ~Object() { CountDestruction(); }
 
     const std::string& name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
@@ -35,17 +37,29 @@ class Object {
     // Keeps value until this object is destroyed (notes that handles held by it point to).
     void KeepWhileAlive(std::shared_ptr<const void> value) { kept_.push_back(std::move(value)); }
 
+    // How many objects have been destroyed so far: a holder of many lifetime tokens need check
+    // them again only once this has changed.
+    static std::uint64_t destructions() { return destructions_.load(std::memory_order_relaxed); }
+
   protected:
     explicit Object(std::string name = {}) : name_(std::move(name)) {}
 
     // Every Ref to this object reads as absent from now on.
     void MarkDestroyed() {
+        CountDestruction();
         alive_.reset();
         kept_.clear();
     }
 
   private:
     friend class Engine;
+    void CountDestruction() {
+        if (alive_) {
+            destructions_.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+
+    static std::atomic<std::uint64_t> destructions_;
     std::shared_ptr<const void> alive_ = std::make_shared<int>(0);
     // Destroy() has been asked; the object goes at the end of the frame.
     bool destroyRequested_ = false;

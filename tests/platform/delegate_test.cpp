@@ -50,6 +50,14 @@ TEST(DelegateTest, ComparesByTargetAndFunction) {
          Handler::FromCallable(std::function<int(int)>(Twice)), false},
         {"captureless lambda is its function", Handler::FromCallable(lambda),
          Handler::FromCallable(lambda), true},
+        {"bound at compile time and at run time",
+         Handler::Bind<&Counter::Add>(&first),
+         {&first, &Counter::Add},
+         true},
+        {"bound at compile time to another target", Handler::Bind<&Counter::Add>(&first),
+         Handler::Bind<&Counter::Add>(&second), false},
+        {"bound at compile time to another method", Handler::Bind<&Counter::Add>(&first),
+         Handler::Bind<&Counter::Subtract>(&first), false},
         {"empty", {}, {}, true},
         {"empty and bound", {}, {&Twice}, false},
     };
@@ -66,6 +74,8 @@ TEST(DelegateTest, CallsWhatItBinds) {
     EXPECT_EQ(Handler(&counter, &Counter::Peek)(1), 8);
     EXPECT_EQ(Handler(&Thrice)(2), 6);
     EXPECT_EQ(Handler::FromCallable([&counter](int n) { return counter.total * n; })(2), 14);
+    EXPECT_EQ(Handler::Bind<&Counter::Add>(&counter)(1), 8);
+    EXPECT_EQ(Handler::Bind<&Counter::Peek>(static_cast<const Counter*>(&counter))(2), 10);
     EXPECT_FALSE(Handler());
     EXPECT_TRUE(add);
     // An empty delegate fails as an empty std::function does.
@@ -117,6 +127,30 @@ TEST_F(DelegateObjectTest, CallingADelegateWhoseObjectIsDestroyedThrows) {
     EXPECT_EQ(hear(2), 2);
     engine::DestroyImmediate(object);
     EXPECT_THROW(hear(1), engine::MissingReferenceError);
+}
+
+// Bound at compile time, or a callable owned by the object: checked the same way.
+TEST_F(DelegateObjectTest, EveryFormWatchesItsObject) {
+    auto object = engine::GameObject::Create("listener");
+    auto listener = object->AddComponent<Listener>();
+    Listener* target = listener.get();
+    const Handler watched[] = {
+        Handler(target, &Listener::Hear),
+        Handler::Bind<&Listener::Hear>(target),
+        Handler::FromCallable(*target, [target](int n) { return target->Hear(n); }),
+        Handler::FromCallable(*object, [](int n) { return n; }),
+    };
+    for (const Handler& handler : watched) {
+        EXPECT_FALSE(handler.TargetGone());
+        EXPECT_NO_THROW(handler(1));
+    }
+    engine::DestroyImmediate(object);
+    for (const Handler& handler : watched) {
+        EXPECT_TRUE(handler.TargetGone());
+        EXPECT_THROW(handler(1), engine::MissingReferenceError);
+    }
+    Counter plain;
+    EXPECT_FALSE(Handler(&plain, &Counter::Add).TargetGone());
 }
 
 }  // namespace
