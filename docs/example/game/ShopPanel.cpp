@@ -5,7 +5,9 @@
 #include "framework/common/ScheduleSystem.h"
 
 void ShopPanel::RegisterEvent() {
-    CommonDispatcher::Instance().AddEventListener(CoinsChanged, m_CoinsChanged);
+    // Owned by the panel: never called once the panel is destroyed.
+    m_CoinsChanged = CommonDispatcher::Instance().Subscribe(
+        CoinsChanged, *this, [this](const std::any& coins) { OnCoinsChanged(coins); });
     // Tied to the panel: dropped, never run, if the panel is destroyed first.
     m_RestockTask = ScheduleSystem::HandScheduleTask(
         *this, [this](const std::any&) { txtNotice->SetText("New stock has arrived"); }, {}, false,
@@ -13,7 +15,7 @@ void ShopPanel::RegisterEvent() {
 }
 
 void ShopPanel::RemoveEvent() {
-    CommonDispatcher::Instance().RemoveEventListener(CoinsChanged, m_CoinsChanged);
+    m_CoinsChanged.Reset();
     // Hidden before it was due: the next show schedules its own.
     ScheduleSystem::CancelScheduleTask(m_RestockTask);
 }

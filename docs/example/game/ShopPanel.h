@@ -10,6 +10,7 @@
 
 #include "framework/common/Decimal.h"
 #include "framework/core/CommonDispatcher.h"
+#include "framework/core/ScopedSubscription.h"
 #include "framework/ui/UIPanelBase.h"
 #include "platform/template.h"
 #include "platform/ui.h"
@@ -52,8 +53,8 @@ class ShopPanel : public UIPanelBase {
   private:
     void OnCoinsChanged(const std::any& coins);
 
-    CommonDispatcher::Handler m_CoinsChanged =
-        CommonDispatcher::Handler::FromCallable([this](std::any coins) { OnCoinsChanged(coins); });
+    // Registered while the panel is shown; removes itself when reset or destroyed.
+    ScopedSubscription m_CoinsChanged;
     Decimal m_Price;
     Decimal m_Coins;
     std::int32_t m_RestockTask = 0;
