@@ -2,12 +2,16 @@
 // The engine: owns every scene object, runs frames in a fixed order, and is where other threads
 // hand work to the main thread.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <source_location>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/routine.h"
@@ -27,7 +31,7 @@ struct FrameClock {
     double timeScale = 1;
 };
 
-// Frame time of the current engine.
+// Frame time of the current engine. Any thread may read it.
 class Time {
   public:
     static double deltaTime();
@@ -45,15 +49,48 @@ class Time {
 // queue whose engine is gone are dropped.
 class TaskQueue {
   public:
-    void Post(std::function<void()> task);
-    std::vector<std::function<void()>> TakeAll();
+    struct Task {
+        std::function<void()> run;
+        std::source_location postedAt;
+    };
+    void Post(std::function<void()> task,
+              std::source_location postedAt = std::source_location::current());
+    std::vector<Task> TakeAll();
     // The engine is gone: pending and later tasks are dropped, releasing what they hold.
     void Close();
 
   private:
     std::mutex mutex_;
-    std::vector<std::function<void()>> tasks_;
+    std::vector<Task> tasks_;
     bool closed_ = false;
+};
+
+class Engine;
+
+// A frame hook that is removed when this handle goes, or earlier by Reset.
+class [[nodiscard]] ScopedFrameHook {
+  public:
+    ScopedFrameHook() = default;
+    ScopedFrameHook(ScopedFrameHook&& other) noexcept;
+    ScopedFrameHook& operator=(ScopedFrameHook&& other) noexcept;
+    ScopedFrameHook(const ScopedFrameHook&) = delete;
+    ScopedFrameHook& operator=(const ScopedFrameHook&) = delete;
+    ~ScopedFrameHook() { Reset(); }
+
+    // 0 when the handle holds no hook.
+    std::uint64_t id() const { return id_; }
+    void Reset();
+    // The hook stays until the engine goes or RemoveFrameHook; the handle holds nothing more.
+    std::uint64_t Release();
+
+  private:
+    friend class Engine;
+    ScopedFrameHook(Engine& engine, std::uint64_t id, std::weak_ptr<const void> engineAlive)
+        : engine_(&engine), id_(id), engineAlive_(std::move(engineAlive)) {}
+
+    Engine* engine_ = nullptr;
+    std::uint64_t id_ = 0;
+    std::weak_ptr<const void> engineAlive_;
 };
 
 class Engine {
@@ -66,8 +103,19 @@ class Engine {
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
+    // The current engine, on the main thread (the one that created it); any other thread gets an
+    // error naming Post as the way there.
     static Engine& Current();
+    // The current engine or nullptr, on any thread.
     static Engine* TryCurrent();
+
+    bool IsMainThread() const { return std::this_thread::get_id() == mainThread_; }
+    // Throws, naming operation and the fix, when called on another thread than the main one.
+    void RequireMainThread(std::string_view operation) const {
+        if (!IsMainThread()) {
+            FailOffMainThread(operation);
+        }
+    }
 
     // Runs one frame: time; input and focus events; pending Starts; Updates in creation order;
     // resumed routines; tweens; completed asynchronous work; posted tasks; layout and drawing;
@@ -77,8 +125,12 @@ class Engine {
     const FrameClock& clock() const { return clock_; }
     void SetTimeScale(double scale);
 
-    // Any thread: runs task on the main thread in the next frame, in posting order.
-    void Post(std::function<void()> task) { tasks_->Post(std::move(task)); }
+    // Any thread: runs task on the main thread in the next frame, in posting order. A task that
+    // throws is logged with where it was posted.
+    void Post(std::function<void()> task,
+              std::source_location postedAt = std::source_location::current()) {
+        tasks_->Post(std::move(task), postedAt);
+    }
     std::shared_ptr<TaskQueue> mainThreadQueue() const { return tasks_; }
 
     // Delivered to every live behaviour in the next frame.
@@ -87,7 +139,10 @@ class Engine {
     bool hasFocus() const { return hasFocus_; }
     bool paused() const { return paused_; }
 
-    HookId AddFrameHook(FramePhase phase, std::function<void()> hook);
+    // The hook runs every frame in its phase until the returned handle goes. A hook that throws
+    // is logged with where it was added.
+    ScopedFrameHook AddFrameHook(FramePhase phase, std::function<void()> hook,
+                                 std::source_location addedAt = std::source_location::current());
     void RemoveFrameHook(HookId id);
 
     // Polls the operation every frame until it is done.
@@ -113,6 +168,7 @@ class Engine {
     // and the surviving one.
     template <class T>
     Ref<T> FindObjectOfType() const {
+        RequireMainThread("FindObjectOfType");
         Ref<T> found;
         ForEachRoot([&](const GameObject& root) {
             found = root.GetComponentInChildren<T>(false);
@@ -134,21 +190,41 @@ class Engine {
     friend class Transform;
     friend struct Routine::Awaiter;
     friend class Coroutine;
+    friend class Time;
 
     struct FrameHook {
         HookId id;
         FramePhase phase;
         std::function<void()> hook;
+        std::source_location addedAt;
     };
+
+    // What Time reads from any thread, written by the main thread as the frame starts.
+    struct SharedClock {
+        std::atomic<std::uint64_t> frameCount{0};
+        std::atomic<double> deltaTime{0};
+        std::atomic<double> unscaledDeltaTime{0};
+        std::atomic<double> time{0};
+        std::atomic<double> unscaledTime{0};
+        std::atomic<double> timeScale{1};
+    };
+
+    // The current engine, on any thread.
+    static Engine& Running();
+    [[noreturn]] static void FailOffMainThread(std::string_view operation);
+    void PublishClock();
 
     // Lifecycle plumbing used by GameObject and Behaviour.
     void OnComponentAttached(Component& component);
     void ActivateBehaviour(Behaviour& behaviour);
     void DeactivateBehaviour(Behaviour& behaviour);
+    // The behaviour's started, enabled or object-active state changed.
+    void RefreshUpdates(const Behaviour& behaviour);
     void DeliverOnDestroy(Behaviour& behaviour);
     // Destroy() has been asked for the behaviour or an object above it.
     bool DestroyRequested(const Behaviour& behaviour) const;
     void DestroyGameObjectNow(GameObject& object);
+    void DestroyRoots(Scene& scene);
     void DestroyComponentNow(Component& component);
     void Bury(std::unique_ptr<GameObject> object);
     void Bury(std::unique_ptr<Component> component);
@@ -159,7 +235,7 @@ class Engine {
     // Routines.
     Coroutine StartRoutine(Behaviour& owner, Routine routine);
     void StopRoutine(const Coroutine& routine);
-    void StopRoutinesOf(const Behaviour& owner);
+    void StopRoutinesOf(Behaviour& owner);
     void Resume(RoutineState& state);
     bool IsReady(const WaitCondition& wait) const;
     void RunRoutines();
@@ -174,7 +250,10 @@ class Engine {
     void RunPostedTasks();
     void RunEndOfFrameDestruction();
 
+    const std::thread::id mainThread_ = std::this_thread::get_id();
+    std::shared_ptr<const void> alive_ = std::make_shared<int>(0);
     FrameClock clock_;
+    SharedClock sharedClock_;
     std::shared_ptr<TaskQueue> tasks_ = std::make_shared<TaskQueue>();
 
     std::vector<std::unique_ptr<Scene>> loadedScenes_;
@@ -183,7 +262,13 @@ class Engine {
     GameObject* staging_ = nullptr;
     int nextSceneHandle_ = 1;
 
-    std::vector<Behaviour*> updateList_;
+    // Whether each behaviour updates is kept here, next to it, so the walk touches only the
+    // behaviours it calls.
+    struct UpdateEntry {
+        Behaviour* behaviour;
+        bool updates;
+    };
+    std::vector<UpdateEntry> updateList_;
     bool updateListHasHoles_ = false;
     std::vector<Ref<Behaviour>> pendingStarts_;
     std::vector<std::shared_ptr<RoutineState>> routines_;

@@ -71,7 +71,7 @@ class ScreenRecorder {
     Engine* engine_;
     UiRenderer renderer_;
     RgbaImage lastFrame_;
-    Engine::HookId hook_;
+    ScopedFrameHook hook_;
 };
 
 }  // namespace engine

@@ -93,7 +93,7 @@ class VideoPlayer final : public Behaviour {
 
     std::uint64_t generation_ = 0;  // a probe of an older source is dropped
     std::unique_ptr<std::jthread> worker_;
-    Engine::HookId hook_ = 0;
+    ScopedFrameHook hook_;
 };
 
 }  // namespace engine

@@ -34,7 +34,9 @@ void AudioMixer::Join(AudioSource& source) {
     if (state.hookedEngine.lock() != engine.mainThreadQueue()) {
         state.hookedEngine = engine.mainThreadQueue();
         state.sources.clear();
-        engine.AddFrameHook(FramePhase::Tweens, [] { Advance(Time::unscaledDeltaTime()); });
+        // Kept for the engine's whole life.
+        engine.AddFrameHook(FramePhase::Tweens, [] { Advance(Time::unscaledDeltaTime()); })
+            .Release();
     }
     state.sources.emplace_back(&source);
 }

@@ -14,11 +14,11 @@ std::atomic<Engine*> g_current{nullptr};
 
 }  // namespace
 
-void TaskQueue::Post(std::function<void()> task) {
+void TaskQueue::Post(std::function<void()> task, std::source_location postedAt) {
     {
         std::lock_guard lock(mutex_);
         if (!closed_) {
-            tasks_.push_back(std::move(task));
+            tasks_.push_back({std::move(task), postedAt});
             return;
         }
     }
@@ -26,13 +26,13 @@ void TaskQueue::Post(std::function<void()> task) {
 }
 
 void TaskQueue::Close() {
-    std::vector<std::function<void()>> dropped;
+    std::vector<Task> dropped;
     std::lock_guard lock(mutex_);
     closed_ = true;
     dropped.swap(tasks_);
 }
 
-std::vector<std::function<void()>> TaskQueue::TakeAll() {
+std::vector<TaskQueue::Task> TaskQueue::TakeAll() {
     std::lock_guard lock(mutex_);
     return std::exchange(tasks_, {});
 }
@@ -50,37 +50,74 @@ Engine::Engine() {
     staging->activeSelf_ = false;
     staging->activeInHierarchy_ = false;
     staging_ = staging.get();
-    stagingScene_->roots_.push_back(std::move(staging));
+    stagingScene_->roots_.Add(std::move(staging));
 }
 
 Engine::~Engine() {
     tasks_->Close();
     // Tear down as a quitting app does: every object gets OnDisable and OnDestroy.
-    auto destroyRoots = [this](Scene& scene) {
-        while (!scene.roots_.empty()) {
-            DestroyGameObjectNow(*scene.roots_.front());
-        }
-    };
     for (auto& scene : loadedScenes_) {
-        destroyRoots(*scene);
+        DestroyRoots(*scene);
     }
-    destroyRoots(*persistentScene_);
-    destroyRoots(*stagingScene_);
+    DestroyRoots(*persistentScene_);
+    DestroyRoots(*stagingScene_);
     for (auto& state : routines_) {
         Finish(*state);
     }
     routines_.clear();
     updateList_.clear();
     FreeBuried();
+    alive_.reset();
     g_current.store(nullptr);
 }
 
-Engine& Engine::Current() {
+Engine& Engine::Running() {
     Engine* current = g_current.load();
     if (current == nullptr) {
         throw std::logic_error("No engine is running");
     }
     return *current;
+}
+
+Engine& Engine::Current() {
+    Engine& current = Running();
+    current.RequireMainThread("Engine::Current");
+    return current;
+}
+
+void Engine::FailOffMainThread(std::string_view operation) {
+    throw std::logic_error(std::string(operation) +
+                           " was called on a thread other than the main one (the thread that "
+                           "created the Engine); use Engine::Post to run it on the main thread");
+}
+
+ScopedFrameHook::ScopedFrameHook(ScopedFrameHook&& other) noexcept
+    : engine_(std::exchange(other.engine_, nullptr)),
+      id_(std::exchange(other.id_, 0)),
+      engineAlive_(std::move(other.engineAlive_)) {}
+
+ScopedFrameHook& ScopedFrameHook::operator=(ScopedFrameHook&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        engine_ = std::exchange(other.engine_, nullptr);
+        id_ = std::exchange(other.id_, 0);
+        engineAlive_ = std::move(other.engineAlive_);
+    }
+    return *this;
+}
+
+void ScopedFrameHook::Reset() {
+    // A handle that outlives its engine has nothing left to remove.
+    if (id_ != 0 && !engineAlive_.expired()) {
+        engine_->RemoveFrameHook(id_);
+    }
+    Release();
+}
+
+std::uint64_t ScopedFrameHook::Release() {
+    engine_ = nullptr;
+    engineAlive_.reset();
+    return std::exchange(id_, 0);
 }
 
 Engine* Engine::TryCurrent() {
@@ -93,6 +130,17 @@ void Engine::SetTimeScale(double scale) {
                                     std::to_string(scale));
     }
     clock_.timeScale = scale;
+    PublishClock();
+}
+
+// The frame count goes last: a thread that reads it reads the rest of that frame's clock too.
+void Engine::PublishClock() {
+    sharedClock_.deltaTime.store(clock_.deltaTime, std::memory_order_relaxed);
+    sharedClock_.unscaledDeltaTime.store(clock_.unscaledDeltaTime, std::memory_order_relaxed);
+    sharedClock_.time.store(clock_.time, std::memory_order_relaxed);
+    sharedClock_.unscaledTime.store(clock_.unscaledTime, std::memory_order_relaxed);
+    sharedClock_.timeScale.store(clock_.timeScale, std::memory_order_relaxed);
+    sharedClock_.frameCount.store(clock_.frameCount, std::memory_order_release);
 }
 
 void Engine::SetApplicationFocus(bool hasFocus) {
@@ -103,10 +151,11 @@ void Engine::SetApplicationPause(bool paused) {
     pendingAppEvents_.emplace_back(false, paused);
 }
 
-Engine::HookId Engine::AddFrameHook(FramePhase phase, std::function<void()> hook) {
+ScopedFrameHook Engine::AddFrameHook(FramePhase phase, std::function<void()> hook,
+                                     std::source_location addedAt) {
     const HookId id = nextHookId_++;
-    hooks_.push_back({id, phase, std::move(hook)});
-    return id;
+    hooks_.push_back({id, phase, std::move(hook), addedAt});
+    return ScopedFrameHook(*this, id, alive_);
 }
 
 void Engine::RemoveFrameHook(HookId id) {
@@ -137,19 +186,18 @@ Scene& Engine::ReplaceLoadedScenes(std::string name) {
     loadedScenes_.push_back(
         std::unique_ptr<Scene>(new Scene(std::move(name), nextSceneHandle_++, true)));
     for (auto& scene : old) {
-        std::vector<GameObject*> roots;
-        for (auto& root : scene->roots_) {
-            roots.push_back(root.get());
-        }
-        for (GameObject* root : roots) {
-            DestroyGameObjectNow(*root);
-        }
-        // Whatever an OnDestroy parked in the old scene dies with it.
-        while (!scene->roots_.empty()) {
-            DestroyGameObjectNow(*scene->roots_.front());
-        }
+        DestroyRoots(*scene);
     }
     return *loadedScenes_.front();
+}
+
+void Engine::DestroyRoots(Scene& scene) {
+    // Whatever an OnDestroy parks in the scene dies with it.
+    while (!scene.roots_.empty()) {
+        for (GameObject* root : scene.roots_.Snapshot()) {
+            DestroyGameObjectNow(*root);
+        }
+    }
 }
 
 void Engine::DontDestroyOnLoad(GameObject& object) {
@@ -160,14 +208,11 @@ void Engine::DontDestroyOnLoad(GameObject& object) {
     if (root->scene_ == persistentScene_.get() || root->scene_ == stagingScene_.get()) {
         return;
     }
-    auto& roots = root->scene_->roots_;
-    auto found =
-        std::find_if(roots.begin(), roots.end(), [&](const auto& r) { return r.get() == root; });
-    if (found == roots.end()) {
+    std::unique_ptr<GameObject> owned = root->scene_->roots_.Take(*root);
+    if (!owned) {
         return;
     }
-    persistentScene_->roots_.push_back(std::move(*found));
-    roots.erase(found);
+    persistentScene_->roots_.Add(std::move(owned));
     root->SetScene(*persistentScene_);
 }
 
@@ -182,20 +227,15 @@ void Engine::DontDestroyOnLoadDetached(GameObject& object) {
 
 void Engine::ForEachRoot(const std::function<bool(const GameObject&)>& visit) const {
     for (const auto& scene : loadedScenes_) {
-        for (std::size_t i = 0; i < scene->roots_.size(); ++i) {
-            if (!visit(*scene->roots_[i])) {
-                return;
-            }
-        }
-    }
-    for (std::size_t i = 0; i < persistentScene_->roots_.size(); ++i) {
-        if (!visit(*persistentScene_->roots_[i])) {
+        if (!scene->roots_.ForEach(visit)) {
             return;
         }
     }
+    persistentScene_->roots_.ForEach(visit);
 }
 
 void Engine::Step(double unscaledSeconds) {
+    RequireMainThread("Engine::Step");
     if (!(unscaledSeconds >= 0)) {
         throw std::invalid_argument("A frame cannot last " + std::to_string(unscaledSeconds) +
                                     " seconds");
@@ -205,6 +245,7 @@ void Engine::Step(double unscaledSeconds) {
     clock_.deltaTime = unscaledSeconds * clock_.timeScale;
     clock_.unscaledTime += unscaledSeconds;
     clock_.time += clock_.deltaTime;
+    PublishClock();
 
     DeliverFocusAndPause();
     RunHooks(FramePhase::Input);
@@ -224,7 +265,8 @@ void Engine::RunHooks(FramePhase phase) {
     for (std::size_t i = 0; i < hooks_.size(); ++i) {
         if (hooks_[i].phase == phase && hooks_[i].hook) {
             auto hook = hooks_[i].hook;  // the hook may add hooks and move the vector
-            RunLogged([] { return "Frame hook"; }, hook);
+            const std::source_location addedAt = hooks_[i].addedAt;
+            RunLogged([] { return "Frame hook"; }, hook, [&] { return Origin("added", addedAt); });
         }
     }
 }
@@ -236,7 +278,7 @@ void Engine::DeliverFocusAndPause() {
         const bool value = event.second;
         (isFocus ? hasFocus_ : paused_) = value;
         for (std::size_t i = 0; i < updateList_.size(); ++i) {
-            Behaviour* behaviour = updateList_[i];
+            Behaviour* behaviour = updateList_[i].behaviour;
             if (behaviour == nullptr || !behaviour->awoken_ || !behaviour->isActiveAndEnabled() ||
                 DestroyRequested(*behaviour)) {
                 continue;
@@ -265,6 +307,7 @@ void Engine::RunStarts() {
             continue;
         }
         behaviour->started_ = true;
+        RefreshUpdates(*behaviour);
         Invoke(*behaviour, "Start", [&] { behaviour->Start(); });
     }
 }
@@ -272,9 +315,11 @@ void Engine::RunStarts() {
 void Engine::RunUpdates() {
     // Behaviours added during this loop have not started and are skipped until they have.
     for (std::size_t i = 0; i < updateList_.size(); ++i) {
-        Behaviour* behaviour = updateList_[i];
-        if (behaviour != nullptr && behaviour->started_ && behaviour->enabled_ &&
-            behaviour->gameObject_->activeInHierarchy_ && !DestroyRequested(*behaviour)) {
+        if (!updateList_[i].updates) {
+            continue;
+        }
+        Behaviour* behaviour = updateList_[i].behaviour;
+        if (pendingDestroy_.empty() || !DestroyRequested(*behaviour)) {
             Invoke(*behaviour, "Update", [behaviour] { behaviour->Update(); });
         }
     }
@@ -293,7 +338,8 @@ void Engine::PollOperations() {
 
 void Engine::RunPostedTasks() {
     for (auto& task : tasks_->TakeAll()) {
-        RunLogged([] { return "Posted task"; }, task);
+        RunLogged([] { return "Posted task"; }, task.run,
+                  [&] { return Origin("posted", task.postedAt); });
     }
 }
 
@@ -303,15 +349,18 @@ void Engine::RunEndOfFrameDestruction() {
         for (auto& ref : batch) {
             if (Object* object = ref.get()) {
                 DestroyImmediate(*object);
+                // No call of the object's is under way at the frame's end: it can go while its
+                // memory is still in the caches.
+                FreeBuried();
             }
         }
     }
     std::erase_if(hooks_, [](const FrameHook& hook) { return !hook.hook; });
     FreeBuried();
     if (updateListHasHoles_) {
-        std::erase(updateList_, nullptr);
+        std::erase_if(updateList_, [](const UpdateEntry& entry) { return !entry.behaviour; });
         for (std::size_t i = 0; i < updateList_.size(); ++i) {
-            updateList_[i]->updateSlot_ = i;
+            updateList_[i].behaviour->updateSlot_ = i;
         }
         updateListHasHoles_ = false;
     }

@@ -3,6 +3,7 @@
 // escaping one is logged and the frame goes on with the next.
 
 #include <exception>
+#include <source_location>
 #include <string>
 
 #include "platform/engine.h"
@@ -10,18 +11,30 @@
 
 namespace engine {
 
-// False when call threw; the line names the caller as describe() tells, built only then.
-template <class Describe, class Call>
-bool RunLogged(Describe&& describe, Call&& call) {
+// False when call threw; the line names the caller as describe() tells and ends with what
+// origin() adds, both built only then.
+template <class Describe, class Call, class Origin>
+bool RunLogged(Describe&& describe, Call&& call, Origin&& origin) {
     try {
         call();
         return true;
     } catch (const std::exception& error) {
-        Log::Error(std::string(describe()) + " threw: " + error.what());
+        Log::Error(std::string(describe()) + " threw: " + error.what() + std::string(origin()));
     } catch (...) {
-        Log::Error(std::string(describe()) + " threw an unknown exception");
+        Log::Error(std::string(describe()) + " threw an unknown exception" + std::string(origin()));
     }
     return false;
+}
+
+template <class Describe, class Call>
+bool RunLogged(Describe&& describe, Call&& call) {
+    return RunLogged(describe, call, [] { return ""; });
+}
+
+// " (posted at file:line)", naming where work was handed to the frame.
+inline std::string Origin(const char* how, const std::source_location& where) {
+    return std::string(" (") + how + " at " + where.file_name() + ":" +
+           std::to_string(where.line()) + ")";
 }
 
 template <class Call>

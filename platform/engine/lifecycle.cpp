@@ -13,9 +13,17 @@ void Engine::OnComponentAttached(Component& component) {
     if (behaviour == nullptr) {
         return;
     }
+    behaviour->objectActive_ = behaviour->gameObject_->activeInHierarchy_;
     behaviour->updateSlot_ = updateList_.size();
-    updateList_.push_back(behaviour);
+    updateList_.push_back({behaviour, false});
     ActivateBehaviour(*behaviour);
+}
+
+void Engine::RefreshUpdates(const Behaviour& behaviour) {
+    if (behaviour.updateSlot_ != Behaviour::kNoSlot) {
+        updateList_[behaviour.updateSlot_].updates =
+            behaviour.started_ && behaviour.enabled_ && behaviour.objectActive_;
+    }
 }
 
 void Engine::ActivateBehaviour(Behaviour& behaviour) {
@@ -63,6 +71,7 @@ void RejectTransform(const Object& object) {
 }  // namespace
 
 void Engine::Destroy(Object& object) {
+    RequireMainThread("Destroy");
     RejectTransform(object);
     object.destroyRequested_ = true;
     pendingDestroy_.emplace_back(&object);
@@ -93,6 +102,7 @@ void Engine::DeliverOnDestroy(Behaviour& behaviour) {
 }
 
 void Engine::DestroyImmediate(Object& object) {
+    RequireMainThread("DestroyImmediate");
     if (!object.alive()) {
         return;
     }
@@ -140,12 +150,12 @@ void Engine::DestroyGameObjectNow(GameObject& object) {
     // Everything still in the hierarchy, including what OnDestroy added, dies now.
     VisitAll(object, [this](GameObject& each) {
         each.destroying_ = true;
-        each.activeInHierarchy_ = false;
+        each.SetActiveInHierarchy(false);
         for (auto& component : each.components_) {
             if (auto* behaviour = dynamic_cast<Behaviour*>(component.get())) {
                 StopRoutinesOf(*behaviour);
                 if (behaviour->updateSlot_ != Behaviour::kNoSlot) {
-                    updateList_[behaviour->updateSlot_] = nullptr;
+                    updateList_[behaviour->updateSlot_] = {nullptr, false};
                     behaviour->updateSlot_ = Behaviour::kNoSlot;
                     updateListHasHoles_ = true;
                 }
@@ -156,11 +166,7 @@ void Engine::DestroyGameObjectNow(GameObject& object) {
     });
 
     auto& siblings = object.parent_ != nullptr ? object.parent_->children_ : object.scene_->roots_;
-    auto found = std::find_if(siblings.begin(), siblings.end(),
-                              [&](const auto& o) { return o.get() == &object; });
-    if (found != siblings.end()) {
-        std::unique_ptr<GameObject> owned = std::move(*found);
-        siblings.erase(found);
+    if (std::unique_ptr<GameObject> owned = siblings.Take(object)) {
         Bury(std::move(owned));
     }
 }
@@ -177,7 +183,7 @@ void Engine::DestroyComponentNow(Component& component) {
         DeliverOnDestroy(*behaviour);
         StopRoutinesOf(*behaviour);  // and whatever OnDestroy started
         if (behaviour->updateSlot_ != Behaviour::kNoSlot) {
-            updateList_[behaviour->updateSlot_] = nullptr;
+            updateList_[behaviour->updateSlot_] = {nullptr, false};
             behaviour->updateSlot_ = Behaviour::kNoSlot;
             updateListHasHoles_ = true;
         }

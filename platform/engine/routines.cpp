@@ -92,6 +92,13 @@ Coroutine Engine::StartRoutine(Behaviour& owner, Routine routine) {
     state->owner = &owner;
     state->ownerLifetime = owner.lifetime();
     routines_.push_back(state);
+    auto& own = owner.routines_;
+    if (own.size() >= owner.routinesPruneAt_) {
+        // Ended routines leave the owner's list here, at a cost spread over the starts.
+        std::erase_if(own, [](const auto& started) { return started->finished; });
+        owner.routinesPruneAt_ = std::max<std::size_t>(8, own.size() * 2);
+    }
+    own.push_back(state);
     Resume(*state);
     return Coroutine(state);
 }
@@ -132,10 +139,11 @@ void Engine::StopRoutine(const Coroutine& routine) {
     }
 }
 
-void Engine::StopRoutinesOf(const Behaviour& owner) {
-    for (std::size_t i = 0; i < routines_.size(); ++i) {
-        auto state = routines_[i];
-        if (state->owner == &owner && !state->finished) {
+void Engine::StopRoutinesOf(Behaviour& owner) {
+    // Taken first: stopping a routine destroys its frame, whose locals may start others, and
+    // those stop too.
+    while (!owner.routines_.empty()) {
+        for (const auto& state : std::exchange(owner.routines_, {})) {
             Finish(*state);
         }
     }

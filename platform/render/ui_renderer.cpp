@@ -608,8 +608,6 @@ ScreenRecorder::ScreenRecorder(Engine& engine)
       hook_(engine.AddFrameHook(FramePhase::Render, [this] { renderer_.RenderInto(lastFrame_); })) {
 }
 
-ScreenRecorder::~ScreenRecorder() {
-    engine_->RemoveFrameHook(hook_);
-}
+ScreenRecorder::~ScreenRecorder() = default;
 
 }  // namespace engine

@@ -25,6 +25,7 @@ void Behaviour::SetEnabled(bool enabled) {
     if (!alive()) {
         return;
     }
+    engine().RefreshUpdates(*this);
     if (enabled) {
         engine().ActivateBehaviour(*this);
     } else {

@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/routine.h"
 #include "platform/scene/object.h"
@@ -71,7 +73,12 @@ class Behaviour : public Component {
     bool started_ = false;
     bool destroyDelivered_ = false;  // OnDestroy has run or is running
     bool startQueued_ = false;
+    // A copy of the object's activeInHierarchy, so the frame's walk reads only the behaviour.
+    bool objectActive_ = false;
     std::size_t updateSlot_ = kNoSlot;
+    // Routines this behaviour started, so stopping them never scans other behaviours' routines.
+    std::vector<std::shared_ptr<RoutineState>> routines_;
+    std::size_t routinesPruneAt_ = 8;
 };
 
 }  // namespace engine

@@ -27,16 +27,17 @@ Ref<GameObject> GameObject::Create(std::string name, Transform* parent, Transfor
         throw MissingReferenceError("Cannot create '" + name + "' under the destroyed object '" +
                                     parent->gameObject().name() + "'");
     }
-    Engine& engine = parent != nullptr ? parent->engine() : Engine::Current();
+    Engine& engine = parent != nullptr ? parent->engine() : Engine::Running();
+    engine.RequireMainThread("GameObject::Create");
     Scene& scene = parent != nullptr ? parent->gameObject().scene() : engine.activeScene();
     std::unique_ptr<GameObject> object(new GameObject(engine, scene, std::move(name), kind));
     GameObject& created = *object;
     if (parent != nullptr) {
         created.parent_ = &parent->gameObject();
         created.activeInHierarchy_ = created.parent_->activeInHierarchy_;
-        created.parent_->children_.push_back(std::move(object));
+        created.parent_->children_.Add(std::move(object));
     } else {
-        scene.roots_.push_back(std::move(object));
+        scene.roots_.Add(std::move(object));
     }
     return Ref<GameObject>(&created);
 }
@@ -44,7 +45,9 @@ Ref<GameObject> GameObject::Create(std::string name, Transform* parent, Transfor
 Ref<GameObject> GameObject::Find(std::string_view nameOrPath) {
     const bool isPath = nameOrPath.find('/') != std::string_view::npos;
     Ref<GameObject> found;
-    Engine::Current().ForEachRoot([&](const GameObject& root) {
+    Engine& engine = Engine::Running();
+    engine.RequireMainThread("GameObject::Find");
+    engine.ForEachRoot([&](const GameObject& root) {
         if (isPath) {
             const std::size_t slash = nameOrPath.find('/');
             if (root.name() == nameOrPath.substr(0, slash) && root.activeInHierarchy()) {
@@ -67,6 +70,7 @@ Ref<GameObject> GameObject::Find(std::string_view nameOrPath) {
 }
 
 void GameObject::SetActive(bool active) {
+    engine_->RequireMainThread("GameObject::SetActive");
     if (activeSelf_ == active || destroying_) {
         return;
     }
@@ -84,6 +88,7 @@ Ref<Component> GameObject::AddComponent(std::unique_ptr<Component> component) {
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
+    engine_->RequireMainThread("AddComponent");
     if (destroying_ || !alive()) {
         throw MissingReferenceError("Cannot add a component to the destroyed object '" + name() +
                                     "'");
@@ -117,7 +122,7 @@ void GameObject::UpdateActiveInHierarchy() {
     if (nowActive == activeInHierarchy_) {
         return;
     }
-    activeInHierarchy_ = nowActive;
+    SetActiveInHierarchy(nowActive);
     // Lifecycle calls may add, remove or move components and children. Work from lists taken
     // now: what is removed stays in memory until the frame ends and reads as destroyed, and what
     // is added has already followed this object's new state.
@@ -138,22 +143,29 @@ void GameObject::UpdateActiveInHierarchy() {
             engine_->StopRoutinesOf(*behaviour);
         }
     }
-    std::vector<GameObject*> children;
-    for (const auto& child : children_) {
-        children.push_back(child.get());
-    }
-    for (GameObject* child : children) {
+    for (GameObject* child : children_.Snapshot()) {
         if (child->alive() && child->parent_ == this) {
             child->UpdateActiveInHierarchy();
         }
     }
 }
 
+void GameObject::SetActiveInHierarchy(bool active) {
+    activeInHierarchy_ = active;
+    for (const auto& component : components_) {
+        if (auto* behaviour = dynamic_cast<Behaviour*>(component.get())) {
+            behaviour->objectActive_ = active;
+            engine_->RefreshUpdates(*behaviour);
+        }
+    }
+}
+
 void GameObject::SetScene(Scene& scene) {
     scene_ = &scene;
-    for (auto& child : children_) {
-        child->SetScene(scene);
-    }
+    children_.ForEach([&](GameObject& child) {
+        child.SetScene(scene);
+        return true;
+    });
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/scene/component.h"
+#include "platform/scene/sibling_list.h"
 #include "platform/scene/transform.h"
 
 namespace engine {
@@ -101,7 +102,7 @@ class GameObject final : public Object {
     }
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
-    const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+    const std::vector<std::unique_ptr<GameObject>>& children() const { return children_.items(); }
     GameObject* parent() const { return parent_; }
 
     // Visits this object and its descendants depth first while visit returns true.
@@ -113,23 +114,22 @@ class GameObject final : public Object {
         if (!visit(*this)) {
             return false;
         }
-        for (std::size_t i = 0; i < children_.size(); ++i) {
-            if (!children_[i]->VisitHierarchy(includeInactive, visit)) {
-                return false;
-            }
-        }
-        return true;
+        return children_.ForEach(
+            [&](const GameObject& child) { return child.VisitHierarchy(includeInactive, visit); });
     }
 
   private:
     friend class Engine;
     friend class Transform;
     friend class Scene;
+    friend class SiblingList;
     GameObject(Engine& engine, Scene& scene, std::string name, TransformKind kind);
 
     void Attach(std::unique_ptr<Component> component);
     void ReplaceTransform(std::unique_ptr<Component> replacement);
     void UpdateActiveInHierarchy();
+    // Sets activeInHierarchy and its copy in every behaviour.
+    void SetActiveInHierarchy(bool active);
     void SetScene(Scene& scene);
 
     Engine* engine_;
@@ -137,7 +137,8 @@ class GameObject final : public Object {
     GameObject* parent_ = nullptr;
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
-    std::vector<std::unique_ptr<GameObject>> children_;
+    SiblingList children_;
+    std::size_t siblingSlot_ = 0;  // where the parent's or the scene's list holds this object
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool destroying_ = false;

@@ -5,9 +5,10 @@ namespace engine {
 std::vector<Ref<GameObject>> Scene::GetRootGameObjects() const {
     std::vector<Ref<GameObject>> roots;
     roots.reserve(roots_.size());
-    for (const auto& root : roots_) {
-        roots.emplace_back(root.get());
-    }
+    roots_.ForEach([&](GameObject& root) {
+        roots.emplace_back(&root);
+        return true;
+    });
     return roots;
 }
 

@@ -32,7 +32,7 @@ class Scene {
     std::string name_;
     int handle_;
     bool loaded_;
-    std::vector<std::unique_ptr<GameObject>> roots_;
+    SiblingList roots_;
 };
 
 }  // namespace engine

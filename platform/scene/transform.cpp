@@ -38,7 +38,7 @@ Transform& Transform::GetChild(std::size_t index) const {
                                 " out of range for '" + gameObject().name() + "' with " +
                                 std::to_string(children.size()) + " children");
     }
-    return children[index]->transform();
+    return children.at(index).transform();
 }
 
 Transform* Transform::Find(std::string_view path) const {
@@ -47,12 +47,12 @@ Transform* Transform::Find(std::string_view path) const {
         const std::size_t slash = path.find('/');
         const std::string_view part = path.substr(0, slash);
         const Transform* next = nullptr;
-        for (const auto& child : current->gameObject().children_) {
-            if (child->name() == part) {
-                next = &child->transform();
-                break;
+        current->gameObject().children_.ForEach([&](const GameObject& child) {
+            if (child.name() == part) {
+                next = &child.transform();
             }
-        }
+            return next == nullptr;
+        });
         if (next == nullptr) {
             return nullptr;
         }
@@ -74,22 +74,13 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
 std::size_t Transform::GetSiblingIndex() const {
     GameObject& self = gameObject();
     const auto& siblings = self.parent_ != nullptr ? self.parent_->children_ : self.scene_->roots_;
-    for (std::size_t i = 0; i < siblings.size(); ++i) {
-        if (siblings[i].get() == &self) {
-            return i;
-        }
-    }
-    return 0;
+    return siblings.IndexOf(self);
 }
 
 void Transform::SetSiblingIndex(std::size_t index) {
     GameObject& self = gameObject();
     auto& siblings = self.parent_ != nullptr ? self.parent_->children_ : self.scene_->roots_;
-    const std::size_t from = GetSiblingIndex();
-    index = std::min(index, siblings.size() - 1);
-    auto moving = std::move(siblings[from]);
-    siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(from));
-    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(index), std::move(moving));
+    siblings.Insert(index, siblings.Take(self));
 }
 
 void Transform::SetAsLastSibling() {
@@ -120,23 +111,19 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const Matrix4x4 world = localToWorldMatrix();
 
     auto& oldSiblings = self.parent_ != nullptr ? self.parent_->children_ : self.scene_->roots_;
-    auto found =
-        std::find_if(oldSiblings.begin(), oldSiblings.end(),
-                     [&](const std::unique_ptr<GameObject>& o) { return o.get() == &self; });
-    std::unique_ptr<GameObject> owned = std::move(*found);
-    oldSiblings.erase(found);
+    std::unique_ptr<GameObject> owned = oldSiblings.Take(self);
 
     Engine& engine = self.engine();
     if (newParent != nullptr) {
         GameObject& parentObject = newParent->gameObject();
         self.parent_ = &parentObject;
-        parentObject.children_.push_back(std::move(owned));
+        parentObject.children_.Add(std::move(owned));
         self.SetScene(*parentObject.scene_);
     } else {
         self.parent_ = nullptr;
         Scene& scene =
             self.scene_ == engine.stagingScene_.get() ? engine.activeScene() : *self.scene_;
-        scene.roots_.push_back(std::move(owned));
+        scene.roots_.Add(std::move(owned));
         self.SetScene(scene);
     }
     if (worldPositionStays) {

@@ -34,7 +34,7 @@ void TweenRunner::Awake() {
 }
 
 void TweenRunner::OnDestroy() {
-    engine().RemoveFrameHook(hook_);
+    hook_.Reset();
 }
 
 std::shared_ptr<TweenState> TweenRunner::Add(std::shared_ptr<TweenState> state) {

@@ -41,7 +41,7 @@ class TweenRunner final : public Behaviour {
   private:
     void Advance();
     std::vector<std::shared_ptr<TweenState>> tweens_;
-    Engine::HookId hook_ = 0;
+    ScopedFrameHook hook_;
 };
 
 }  // namespace engine

@@ -62,9 +62,6 @@ void EventSystem::Awake() {
 }
 
 void EventSystem::OnDestroy() {
-    for (Engine::HookId id : hooks_) {
-        engine().RemoveFrameHook(id);
-    }
     hooks_.clear();
 }
 

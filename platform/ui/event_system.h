@@ -126,7 +126,7 @@ class EventSystem final : public Behaviour {
     PointerEventData pointer_;
     std::deque<Frame> script_;
     std::set<KeyCode> keysDown_, keysHeld_, keysUp_;
-    std::vector<Engine::HookId> hooks_;
+    std::vector<ScopedFrameHook> hooks_;
 };
 
 // Keys, as game code asks for them.

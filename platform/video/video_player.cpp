@@ -49,9 +49,7 @@ void VideoPlayer::Awake() {
 }
 
 void VideoPlayer::OnDestroy() {
-    if (hook_ != 0) {
-        engine().RemoveFrameHook(hook_);
-    }
+    hook_.Reset();
     JoinWorker();
 }
 
@@ -90,21 +88,18 @@ void VideoPlayer::StartProbe() {
     ++generation_;
     preparing_ = true;
     preparingUrl_ = url;
-    if (hook_ == 0) {
+    if (hook_.id() == 0) {
         // Also for a player that is not awake yet; the hook goes with the player.
         Engine& engine = this->engine();
-        auto id = std::make_shared<Engine::HookId>(0);
-        *id = engine.AddFrameHook(FramePhase::Input, [self = Ref<VideoPlayer>(this), id, &engine] {
+        hook_ = engine.AddFrameHook(FramePhase::Input, [self = Ref<VideoPlayer>(this), &engine] {
             if (!self) {
-                engine.RemoveFrameHook(*id);
-                return;
+                return;  // destroyed, not yet freed
             }
             self->ProbeReadBytes();
             if (self) {  // a handler may have destroyed it
                 self->Advance(engine.clock().unscaledDeltaTime);
             }
         });
-        hook_ = *id;
     }
     if (!IsLocalFile(url)) {
         reading_ = WebRequest::Get(url);

@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -62,12 +65,14 @@ TEST_F(FrameTest, RunsItsPartsInTheFixedOrder) {
         {engine::FramePhase::Layout, "layout"},       {engine::FramePhase::Tweens, "tweens"},
         {engine::FramePhase::AsyncWork, "asyncWork"},
     };
+    std::vector<engine::ScopedFrameHook> hooks;
     for (const auto& entry : phases) {
-        engine_.AddFrameHook(entry.first, [name = entry.second] { Journal::Add(name); });
+        hooks.push_back(
+            engine_.AddFrameHook(entry.first, [name = entry.second] { Journal::Add(name); }));
     }
     // Asked last in the frame, so that the object takes part in all of it first.
-    engine_.AddFrameHook(engine::FramePhase::Render,
-                         [object = a.object] { engine::Destroy(object); });
+    hooks.push_back(engine_.AddFrameHook(engine::FramePhase::Render,
+                                         [object = a.object] { engine::Destroy(object); }));
     engine_.Post([] { Journal::Add("posted"); });
     engine_.SetApplicationFocus(false);
     Journal::Take();
@@ -79,18 +84,96 @@ TEST_F(FrameTest, RunsItsPartsInTheFixedOrder) {
 
 TEST_F(FrameTest, HooksMayRemoveThemselvesAndTheirErrorsAreLogged) {
     engine::ScopedLogCapture capture;
-    engine::Engine::HookId once = 0;
+    engine::ScopedFrameHook once;
     once = engine_.AddFrameHook(engine::FramePhase::Input, [this, &once] {
         Journal::Add("once");
-        engine_.RemoveFrameHook(once);
+        engine_.RemoveFrameHook(once.id());
     });
-    engine_.AddFrameHook(engine::FramePhase::Input,
-                         [] { throw std::runtime_error("hook failed"); });
-    engine_.AddFrameHook(engine::FramePhase::Input, [] { Journal::Add("every"); });
+    const auto failing = engine_.AddFrameHook(engine::FramePhase::Input,
+                                              [] { throw std::runtime_error("hook failed"); });
+    const auto every =
+        engine_.AddFrameHook(engine::FramePhase::Input, [] { Journal::Add("every"); });
     engine_.Step(0.1);
     engine_.Step(0.1);
     EXPECT_THAT(Journal::Take(), ElementsAre("once", "every", "every"));
     EXPECT_EQ(capture.Count("Frame hook threw: hook failed"), 2u);
+}
+
+TEST_F(FrameTest, AFailingHookIsLoggedWithWhereItWasAdded) {
+    engine::ScopedLogCapture capture;
+    // clang-format off
+    const int line = __LINE__; const auto hook = engine_.AddFrameHook(engine::FramePhase::Input, [] { throw std::runtime_error("hook failed"); });
+    // clang-format on
+    engine_.Step(0.1);
+    EXPECT_EQ(capture.Count("Frame hook threw: hook failed (added at " + std::string(__FILE__) +
+                            ":" + std::to_string(line) + ")"),
+              1u);
+}
+
+struct HandleCase {
+    const char* what;
+    std::function<void(engine::Engine&, engine::ScopedFrameHook&)> fate;
+    int runsAfter;  // in the two frames after the fate
+};
+
+TEST_F(FrameTest, AFrameHookLastsAsLongAsItsHandle) {
+    const HandleCase cases[] = {
+        {"kept", [](engine::Engine&, engine::ScopedFrameHook&) {}, 2},
+        {"reset", [](engine::Engine&, engine::ScopedFrameHook& hook) { hook.Reset(); }, 0},
+        {"moved out and dropped",
+         [](engine::Engine&, engine::ScopedFrameHook& hook) {
+             engine::ScopedFrameHook other = std::move(hook);
+         },
+         0},
+        {"replaced by another",
+         [](engine::Engine&, engine::ScopedFrameHook& hook) { hook = engine::ScopedFrameHook(); },
+         0},
+        {"released then reset",
+         [](engine::Engine&, engine::ScopedFrameHook& hook) {
+             hook.Release();
+             hook.Reset();
+         },
+         2},
+        {"removed by id",
+         [](engine::Engine& engine, engine::ScopedFrameHook& hook) {
+             engine.RemoveFrameHook(hook.id());
+         },
+         0},
+    };
+    for (const auto& each : cases) {
+        int runs = 0;
+        std::optional<engine::Engine::HookId> released;
+        {
+            auto hook = engine_.AddFrameHook(engine::FramePhase::Tweens, [&runs] { ++runs; });
+            engine_.Step(0.1);
+            ASSERT_EQ(runs, 1) << each.what;
+            const auto id = hook.id();
+            each.fate(engine_, hook);
+            engine_.Step(0.1);
+            engine_.Step(0.1);
+            EXPECT_EQ(runs, 1 + each.runsAfter) << each.what;
+            if (hook.id() == 0 && each.runsAfter > 0) {
+                released = id;  // the hook outlives its handle
+            }
+        }
+        if (released) {
+            engine_.RemoveFrameHook(*released);
+        }
+        runs = 0;
+        engine_.Step(0.1);
+        EXPECT_EQ(runs, 0) << each.what << ": still runs after its handle went";
+    }
+}
+
+TEST(ScopedFrameHookTest, AHandleThatOutlivesItsEngineRemovesNothing) {
+    engine::ScopedFrameHook outliving;
+    {
+        engine::Engine engine;
+        outliving = engine.AddFrameHook(engine::FramePhase::Input, [] {});
+        EXPECT_NE(outliving.id(), 0u);
+    }
+    outliving.Reset();
+    EXPECT_EQ(outliving.id(), 0u);
 }
 
 // Throws the kind of error the case names.
@@ -130,7 +213,7 @@ TEST_F(FrameTest, AnythingThrownByHooksTasksOrOperationsIsLoggedAndTheFrameGoesO
         for (const char* what : {"Frame hook", "Asynchronous operation", "Posted task"}) {
             EXPECT_EQ(capture.Count(what + how), 1u) << what << standard;
         }
-        engine_.RemoveFrameHook(hook);
+        engine_.RemoveFrameHook(hook.id());
     }
 }
 

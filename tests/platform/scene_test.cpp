@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "recorder.h"
 
 namespace engine_test {
@@ -113,6 +117,82 @@ TEST_F(SceneTest, StagedObjectsNeitherRunNorAreFoundUntilTheyJoinAScene) {
     EXPECT_THAT(Journal::Take(), ElementsAre("staged.Awake", "staged.OnEnable"));
     EXPECT_TRUE(engine::FindObjectOfType<Marker>());
     EXPECT_EQ(GameObject::Find("staged"), staged.object);
+}
+
+struct SiblingCase {
+    const char* what;
+    bool (*destroyed)(int index, int count);
+};
+
+// Names of the object's children, or of the scene's roots, in their order.
+std::vector<std::string> Order(const engine::Transform* parent, const engine::Scene& scene) {
+    std::vector<std::string> names;
+    if (parent != nullptr) {
+        for (std::size_t i = 0; i < parent->childCount(); ++i) {
+            names.push_back(parent->GetChild(i).gameObject().name());
+        }
+    } else {
+        for (const auto& root : scene.GetRootGameObjects()) {
+            names.push_back(root->name());
+        }
+    }
+    return names;
+}
+
+TEST_F(SceneTest, SiblingsKeepTheirOrderAndIndicesWhileManyAreDestroyed) {
+    constexpr int kCount = 40;
+    const SiblingCase cases[] = {
+        {"every other", [](int i, int) { return i % 2 == 0; }},
+        {"the first ones", [](int i, int n) { return i < n - 5; }},
+        {"the last ones", [](int i, int) { return i >= 5; }},
+        {"all but the middle", [](int i, int n) { return i != n / 2; }},
+        {"all", [](int, int) { return true; }},
+    };
+    for (bool asChildren : {true, false}) {
+        for (const auto& each : cases) {
+            const std::string label =
+                std::string(each.what) + (asChildren ? " children" : " roots");
+            engine_.ReplaceLoadedScenes("Siblings");
+            auto parent = GameObject::Create("parent");
+            engine::Transform* under = asChildren ? &parent->transform() : nullptr;
+            std::vector<Ref<GameObject>> objects;
+            std::vector<std::string> kept;
+            if (!asChildren) {
+                kept.push_back("parent");
+            }
+            for (int i = 0; i < kCount; ++i) {
+                objects.push_back(GameObject::Create("o" + std::to_string(i), under));
+            }
+            for (int i = 0; i < kCount; ++i) {
+                if (each.destroyed(i, kCount)) {
+                    engine::DestroyImmediate(objects[i]);
+                } else {
+                    kept.push_back("o" + std::to_string(i));
+                }
+            }
+            EXPECT_EQ(Order(under, engine_.activeScene()), kept) << label;
+            for (int i = 0; i < kCount; ++i) {
+                if (objects[i]) {
+                    const auto at = std::find(kept.begin(), kept.end(), objects[i]->name());
+                    EXPECT_EQ(objects[i]->transform().GetSiblingIndex(),
+                              std::size_t(at - kept.begin()))
+                        << label;
+                }
+            }
+            // Moving, adding and finding after the holes.
+            auto added = GameObject::Create("added", under);
+            kept.push_back("added");
+            added->transform().SetAsFirstSibling();
+            kept.insert(kept.begin(), kept.back());
+            kept.pop_back();
+            EXPECT_EQ(Order(under, engine_.activeScene()), kept) << label;
+            EXPECT_EQ(added->transform().GetSiblingIndex(), 0u) << label;
+            if (asChildren) {
+                EXPECT_EQ(GameObject::Find("parent/added"), added) << label;
+            }
+            EXPECT_EQ(GameObject::Find(kept.back()).get() != nullptr, true) << label;
+        }
+    }
 }
 
 TEST(EngineLifetimeTest, OnlyOneEngineAtATimeAndTeardownRunsOnDestroy) {

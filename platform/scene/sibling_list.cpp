@@ -1,0 +1,92 @@
+#include "platform/scene/sibling_list.h"
+
+#include <algorithm>
+
+#include "platform/scene/game_object.h"
+
+namespace engine {
+
+SiblingList::SiblingList() = default;
+SiblingList::~SiblingList() = default;
+
+const std::vector<std::unique_ptr<GameObject>>& SiblingList::items() const {
+    Compact();
+    return items_;
+}
+
+GameObject& SiblingList::at(std::size_t index) const {
+    Compact();
+    return *items_[index];
+}
+
+std::size_t SiblingList::IndexOf(const GameObject& item) const {
+    Compact();
+    return item.siblingSlot_;
+}
+
+void SiblingList::Add(std::unique_ptr<GameObject> item) {
+    CompactIfSparse();
+    item->siblingSlot_ = items_.size();
+    items_.push_back(std::move(item));
+}
+
+void SiblingList::Insert(std::size_t index, std::unique_ptr<GameObject> item) {
+    Compact();
+    index = std::min(index, items_.size());
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
+    for (std::size_t i = index; i < items_.size(); ++i) {
+        items_[i]->siblingSlot_ = i;
+    }
+}
+
+std::unique_ptr<GameObject> SiblingList::Take(GameObject& item) {
+    const std::size_t slot = item.siblingSlot_;
+    if (slot >= items_.size() || items_[slot].get() != &item) {
+        return nullptr;
+    }
+    std::unique_ptr<GameObject> taken = std::move(items_[slot]);
+    ++holes_;
+    if (walks_ == 0) {
+        while (!items_.empty() && !items_.back()) {
+            items_.pop_back();
+            --holes_;
+        }
+    }
+    CompactIfSparse();
+    return taken;
+}
+
+std::vector<GameObject*> SiblingList::Snapshot() const {
+    std::vector<GameObject*> items;
+    items.reserve(size());
+    for (const auto& item : items_) {
+        if (item) {
+            items.push_back(item.get());
+        }
+    }
+    return items;
+}
+
+void SiblingList::Compact() const {
+    if (holes_ == 0) {
+        return;
+    }
+    std::size_t kept = 0;
+    for (auto& item : items_) {
+        if (item) {
+            item->siblingSlot_ = kept;
+            items_[kept++] = std::move(item);
+        }
+    }
+    items_.resize(kept);
+    holes_ = 0;
+}
+
+// Closing the holes once they outnumber the siblings costs at most one move per removal.
+void SiblingList::CompactIfSparse() {
+    if (walks_ == 0 && holes_ > 8 && holes_ * 2 > items_.size()) {
+        Compact();
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,70 @@
+#pragma once
+// The ordered children of an object, or the roots of a scene. Taking one out leaves a hole that
+// is closed later, at a cost spread over the removals, so that destroying many siblings costs
+// each a constant instead of a shift of all that follow.
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+class GameObject;
+
+class SiblingList {
+  public:
+    SiblingList();
+    ~SiblingList();
+    SiblingList(const SiblingList&) = delete;
+    SiblingList& operator=(const SiblingList&) = delete;
+
+    std::size_t size() const { return items_.size() - holes_; }
+    bool empty() const { return size() == 0; }
+
+    // The siblings in order, with no holes.
+    const std::vector<std::unique_ptr<GameObject>>& items() const;
+    // The sibling at an index of that order; index is below size().
+    GameObject& at(std::size_t index) const;
+    // item's index in that order; item is in this list.
+    std::size_t IndexOf(const GameObject& item) const;
+
+    void Add(std::unique_ptr<GameObject> item);
+    // At index of the order, or last when index is past the end.
+    void Insert(std::size_t index, std::unique_ptr<GameObject> item);
+    // Absent when item is not in this list.
+    std::unique_ptr<GameObject> Take(GameObject& item);
+
+    // The siblings in order, for a walk that may change the list as it goes.
+    std::vector<GameObject*> Snapshot() const;
+
+    // Visits the siblings in order while visit returns true. Siblings taken out during the walk
+    // are skipped and siblings added are visited; holes stay open until no walk is under way.
+    template <class Visit>
+    bool ForEach(Visit&& visit) const {
+        const Walk walk(*this);
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            if (GameObject* item = items_[i].get(); item != nullptr && !visit(*item)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+  private:
+    struct Walk {
+        explicit Walk(const SiblingList& list) : list(list) { ++list.walks_; }
+        ~Walk() { --list.walks_; }
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+        const SiblingList& list;
+    };
+
+    void Compact() const;
+    void CompactIfSparse();
+
+    mutable std::vector<std::unique_ptr<GameObject>> items_;
+    mutable std::size_t holes_ = 0;
+    mutable int walks_ = 0;
+};
+
+}  // namespace engine
