@@ -3,7 +3,8 @@
 #   ./dev.sh launch   install what is needed, build the default preset and the sample game's content,
 #                     then play the sample game's first launch and a second one, with screenshots
 #   ./dev.sh test     install what is needed, build, and run every test (default and asan builds),
-#                     then replay every fuzz target's seed corpus
+#                     the threaded tests under ThreadSanitizer, then replay every fuzz target's
+#                     seed corpus
 #   ./dev.sh build    install what is needed and build the default preset
 #   ./dev.sh bench    build and run every benchmark program, then sum up the verdicts of their bars
 #   ./dev.sh fuzz     build the fuzz targets and run each for FUZZ_SECONDS (default 60) seconds
@@ -47,11 +48,13 @@ passed=0
 failed=0
 
 # A preset that does not build counts as one failure; otherwise CTest's own counts are added.
+# Arguments after the preset go to CTest (e.g. "-L threaded").
 test_preset() {
   local preset=$1 log summary total bad
+  shift
   build_preset "$preset" || { failed=$((failed + 1)); return 1; }
   log=$(mktemp)
-  ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
+  ctest --preset "$preset" -j "$jobs" "$@" 2>&1 | tee "$log"
   local status=${PIPESTATUS[0]}
   summary=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
   rm -f "$log"
@@ -239,8 +242,10 @@ case "${1:-}" in
     status=0
     test_preset default || status=1
     test_preset asan || status=1
+    # The tsan preset builds the threaded tests only.
+    test_preset tsan -L threaded || status=1
     replay_fuzz_corpora || status=1
-    # Tests of both builds and one replay per fuzz target.
+    # Tests of the three builds and one replay per fuzz target.
     echo "$passed passed, $failed failed"
     [ "$failed" -eq 0 ] || status=1
     exit $status
@@ -255,7 +260,7 @@ case "${1:-}" in
     run_benchmarks
     ;;
   *)
-    sed -n '2,11p' "$0"
+    sed -n '2,12p' "$0"
     exit 2
     ;;
 esac

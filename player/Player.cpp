@@ -30,6 +30,7 @@
 #include "player/LoopbackServers.h"
 #include "player/PackageSettings.h"
 #include "player/ProgressView.h"
+#include "sdk/common/SDKEventDispatcher.h"
 
 namespace player {
 
@@ -37,6 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using SdkBus = SDK::Common::SDKEventDispatcher;
 
 constexpr std::size_t kKeptLogLines = 12;
 
@@ -182,6 +184,8 @@ class Run {
         } catch (const std::exception& error) {
             Fail(error.what());
         }
+        // Also after a failure: the buses outlive this run.
+        StopListening();
         console_->EndProgress();
         engine::Log::RemoveSink(console_);
         result_.lastStage = progress_.stage;
@@ -225,11 +229,16 @@ class Run {
         if (options_.until.kind == Moment::Kind::Event) {
             names.insert(options_.until.name);
         }
+        // A moment's event may be raised on the UI bus (start-up) or on the SDK bus (ads).
         for (const std::string& name : names) {
             handlers_.emplace_back(
                 name, UIDispatcher::Handler::FromCallable(
                           [this, name](const std::any& argument) { OnEvent(name, argument); }));
             UIDispatcher::Instance().AddEventListener(name, handlers_.back().second);
+            sdkHandlers_.emplace_back(
+                name, SdkBus::Handler::FromCallable(
+                          [this, name](const std::any& argument) { OnEvent(name, argument); }));
+            SdkBus::Instance().AddEventListener(name, sdkHandlers_.back().second);
         }
     }
 
@@ -238,6 +247,10 @@ class Run {
             UIDispatcher::Instance().RemoveEventListener(name, handler);
         }
         handlers_.clear();
+        for (const auto& [name, handler] : sdkHandlers_) {
+            SdkBus::Instance().RemoveEventListener(name, handler);
+        }
+        sdkHandlers_.clear();
     }
 
     void OnEvent(const std::string& name, const std::any& argument) {
@@ -266,7 +279,6 @@ class Run {
                                     ? 1.0 / options_.fps
                                     : std::chrono::duration<double>(now - lastFrame).count();
             lastFrame = now;
-            firedThisFrame_.clear();
             engine.Step(step);
             const std::uint64_t frame = engine.clock().frameCount;
             result_.frames = frame;
@@ -290,6 +302,9 @@ class Run {
                     "reached " + options_.until.Text() + " at frame " + std::to_string(frame);
                 return;
             }
+            // Kept until the frame's moments are checked, so that an event raised while the
+            // first scene loads, before the first frame, counts for the first frame.
+            firedThisFrame_.clear();
             if (engine::Device::quitRequested()) {
                 result_.exitCode = engine::Device::exitCode().value_or(0);
                 result_.reason = "the app quit with " + std::to_string(result_.exitCode);
@@ -385,6 +400,7 @@ class Run {
     LaunchProgress progress_;
     PlayerResult result_;
     std::vector<std::pair<std::string, UIDispatcher::Handler>> handlers_;
+    std::vector<std::pair<std::string, SdkBus::Handler>> sdkHandlers_;
     std::set<std::string> firedThisFrame_;
     std::set<const ScriptedAction*> done_;
     // The frame in which each event's or scene's moment first occurred.

@@ -173,6 +173,7 @@ const char* PlayerOptions::Usage() {
            "  --until MOMENT            event:NAME, scene:NAME or frame:N; event:NAME+N and "
            "scene:NAME+N\n"
            "                            are N frames later (default event:StartLoginGame)\n"
+           "                            (an event of the UI bus or of the SDK bus)\n"
            "  --time-limit SECONDS      give up after this much real time (default 120)\n"
            "  --fps N                   frames per second, 0 for uncapped (default 60)\n"
            "  --tap NAME@MOMENT         tap the named element\n"

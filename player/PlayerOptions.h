@@ -18,9 +18,9 @@ class OptionsError : public std::invalid_argument {
     using std::invalid_argument::invalid_argument;
 };
 
-// A moment of the run: an event raised on the UI bus, a frame number, or the frame in which a
-// scene of that name has become the active one; an event's or a scene's moment may be a number of
-// frames after it.
+// A moment of the run: an event raised on the UI bus or the SDK bus, a frame number, or the frame
+// in which a scene of that name has become the active one; an event's or a scene's moment may be a
+// number of frames after it.
 struct Moment {
     enum class Kind { Event, Frame, Scene };
     Kind kind = Kind::Frame;

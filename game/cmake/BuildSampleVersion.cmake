@@ -12,7 +12,7 @@ endforeach()
 
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE}/res ${STAGE}/datas ${STAGE}/code)
-foreach(template PrivacyPanel VideoPlay DownLoadPanel)
+foreach(template PrivacyPanel VideoPlay DownLoadPanel SdkLoading)
   file(COPY_FILE ${GAME_DIR}/templates/${template}.json ${STAGE}/res/${template}.json)
 endforeach()
 file(COPY_FILE ${GAME_DIR}/settings/frameworksettings.json ${STAGE}/frameworksettings.json)

@@ -9,12 +9,16 @@
 #include "framework/ui/UIMgr.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "sdk/SDKMgr.h"
 
 void GameHome::Awake() {
     engine::DontDestroyOnLoad(gameObject());
 }
 
 void GameHome::Start() {
+    // The main scene follows the login: the SDK services start here, once, as a game starts them
+    // once its player is known.
+    SDK::SDKMgr::InitSDK(false, {});
     const GameTable table;
     const std::string line = table.HasID(kFirstLevel) ? table.LevelLine(kFirstLevel) : "";
     if (const engine::Ref<UIPanelBase> panel =

@@ -254,8 +254,9 @@ void Simulator::Run() {
             wake_.wait(lock);
             continue;
         }
-        if (queue_.top().due > Clock::now()) {
-            wake_.wait_until(lock, queue_.top().due);
+        // A copy: the wait releases the lock, and a push may move the queue's items.
+        if (const Clock::time_point due = queue_.top().due; due > Clock::now()) {
+            wake_.wait_until(lock, due);
             continue;
         }
         auto work = std::move(const_cast<Item&>(queue_.top()).work);

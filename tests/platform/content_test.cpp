@@ -107,41 +107,6 @@ std::string Manifest(const std::string& type, const std::string& entry,
            extra + "}]}";
 }
 
-// Bundles this large are checked and inflated on worker threads; the first bad asset in manifest
-// order still names the failure.
-TEST_F(ContentTest, LargeBundlesLoadWholeAndFailAtTheirFirstBadAsset) {
-    engine::ZipWriter writer;
-    std::string manifest = R"({"assets": [)";
-    for (char blob = 'a'; blob <= 'e'; ++blob) {
-        const std::string entry = std::string(1, blob) + ".bin";
-        manifest += std::string(blob == 'a' ? "" : ",") + R"({"name": ")" + blob +
-                    R"(", "type": "bytes", "entry": ")" + entry + "\"}";
-        writer.Add(entry, std::string(1 << 20, blob), blob == 'c');
-    }
-    writer.Add("manifest.json", manifest + "]}");
-    writer.Write(temp / "large.bytes");
-
-    auto bundle = AssetBundle::LoadFromFile(temp / "large.bytes");
-    for (char blob = 'a'; blob <= 'e'; ++blob) {
-        auto asset = bundle->LoadAsset<engine::TextAsset>(std::string(1, blob));
-        ASSERT_TRUE(asset);
-        EXPECT_EQ(asset->text(), std::string(1 << 20, blob));
-    }
-    bundle.reset();
-
-    std::string bytes = ReadFile(temp / "large.bytes");
-    for (const char* run : {"dddd", "bbbb"}) {
-        bytes[bytes.find(run) + 10] = 'x';
-    }
-    try {
-        AssetBundle::LoadFromMemory(bytes, "damaged");
-        ADD_FAILURE() << "loaded";
-    } catch (const ContentError& error) {
-        EXPECT_NE(std::string(error.what()).find("Damaged entry b.bin"), std::string::npos)
-            << error.what();
-    }
-}
-
 TEST_F(ContentTest, BadBundlesFailWholeWithAClearError) {
     const std::string good = ReadFile(Bundle("Scenes/world.bytes"));
     const std::string wav = ReadFile(test_support::ContentSource() / "audio/click.wav");

@@ -116,6 +116,36 @@ TEST_F(PlayerTest, AMomentAfterASceneOrAnEventComesThatManyFramesAfterItFirstOcc
         << out.str();
 }
 
+// The SDK facade in the first scene raises "LOG_Enable" on the SDK bus as it reads the app
+// settings, in the first frame.
+TEST(PlayerSdkBusTest, AMomentMayBeAnEventOfTheSdkBus) {
+    test_support::TempDir temp;
+    nlohmann::json scene = nlohmann::json::parse(kLaunchScene);
+    scene["roots"].push_back({{"name", "SDKMgr"}, {"components", {{{"type", "SDKMgr"}}}}});
+    temp.Write("source/res/Launch.json", scene.dump());
+    temp.Write("source/package/appconfig.json", R"({"LogEnable": true})");
+    temp.Write(
+        "source/content.json",
+        nlohmann::json{
+            {"version", "1.0.0"},
+            {"res", {{{"file", "Launch.json"}, {"source", "res/Launch.json"}}}},
+            {"package", {{{"file", "appconfig.json"}, {"source", "package/appconfig.json"}}}}}
+            .dump());
+    fs::copy_file(test_support::ContentSource() / "frameworksettings.json",
+                  temp / "source/frameworksettings.json");
+    const content_builder::BuildOutput built =
+        content_builder::Build(temp / "source", temp / "built", test_support::TestSigningKey());
+    std::ostringstream out;
+    const player::PlayerResult result = player::RunPlayer(
+        PlayerOptions::Parse({"--package", built.package.string(), "--data",
+                              (temp / "data").string(), "--run-folder", (temp / "run").string(),
+                              "--plain", "--fps", "0", "--time-limit", "10", "--until",
+                              "event:LOG_Enable+2"}),
+        out);
+    ASSERT_EQ(result.exitCode, 0) << result.reason;
+    EXPECT_EQ(result.reason, "reached event:LOG_Enable+2 at frame 3");
+}
+
 TEST_F(PlayerTest, FailuresEndTheRunWithTheirReason) {
     struct Case {
         std::vector<std::string> arguments;
