@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -16,6 +15,7 @@
 
 #include "platform/routine.h"
 #include "platform/scene.h"
+#include "platform/source_location.h"
 
 namespace engine {
 
@@ -51,10 +51,9 @@ class TaskQueue {
   public:
     struct Task {
         std::function<void()> run;
-        std::source_location postedAt;
+        SourceLocation postedAt;
     };
-    void Post(std::function<void()> task,
-              std::source_location postedAt = std::source_location::current());
+    void Post(std::function<void()> task, SourceLocation postedAt = SourceLocation::current());
     std::vector<Task> TakeAll();
     // The engine is gone: pending and later tasks are dropped, releasing what they hold.
     void Close();
@@ -127,8 +126,7 @@ class Engine {
 
     // Any thread: runs task on the main thread in the next frame, in posting order. A task that
     // throws is logged with where it was posted.
-    void Post(std::function<void()> task,
-              std::source_location postedAt = std::source_location::current()) {
+    void Post(std::function<void()> task, SourceLocation postedAt = SourceLocation::current()) {
         tasks_->Post(std::move(task), postedAt);
     }
     std::shared_ptr<TaskQueue> mainThreadQueue() const { return tasks_; }
@@ -142,7 +140,7 @@ class Engine {
     // The hook runs every frame in its phase until the returned handle goes. A hook that throws
     // is logged with where it was added.
     ScopedFrameHook AddFrameHook(FramePhase phase, std::function<void()> hook,
-                                 std::source_location addedAt = std::source_location::current());
+                                 SourceLocation addedAt = SourceLocation::current());
     void RemoveFrameHook(HookId id);
 
     // Polls the operation every frame until it is done.
@@ -196,7 +194,7 @@ class Engine {
         HookId id;
         FramePhase phase;
         std::function<void()> hook;
-        std::source_location addedAt;
+        SourceLocation addedAt;
     };
 
     // What Time reads from any thread, written by the main thread as the frame starts.

@@ -14,7 +14,7 @@ std::atomic<Engine*> g_current{nullptr};
 
 }  // namespace
 
-void TaskQueue::Post(std::function<void()> task, std::source_location postedAt) {
+void TaskQueue::Post(std::function<void()> task, SourceLocation postedAt) {
     {
         std::lock_guard lock(mutex_);
         if (!closed_) {
@@ -152,7 +152,7 @@ void Engine::SetApplicationPause(bool paused) {
 }
 
 ScopedFrameHook Engine::AddFrameHook(FramePhase phase, std::function<void()> hook,
-                                     std::source_location addedAt) {
+                                     SourceLocation addedAt) {
     const HookId id = nextHookId_++;
     hooks_.push_back({id, phase, std::move(hook), addedAt});
     return ScopedFrameHook(*this, id, alive_);
@@ -265,7 +265,7 @@ void Engine::RunHooks(FramePhase phase) {
     for (std::size_t i = 0; i < hooks_.size(); ++i) {
         if (hooks_[i].phase == phase && hooks_[i].hook) {
             auto hook = hooks_[i].hook;  // the hook may add hooks and move the vector
-            const std::source_location addedAt = hooks_[i].addedAt;
+            const SourceLocation addedAt = hooks_[i].addedAt;
             RunLogged([] { return "Frame hook"; }, hook, [&] { return Origin("added", addedAt); });
         }
     }

@@ -3,11 +3,11 @@
 // escaping one is logged and the frame goes on with the next.
 
 #include <exception>
-#include <source_location>
 #include <string>
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/source_location.h"
 
 namespace engine {
 
@@ -32,7 +32,7 @@ bool RunLogged(Describe&& describe, Call&& call) {
 }
 
 // " (posted at file:line)", naming where work was handed to the frame.
-inline std::string Origin(const char* how, const std::source_location& where) {
+inline std::string Origin(const char* how, const SourceLocation& where) {
     return std::string(" (") + how + " at " + where.file_name() + ":" +
            std::to_string(where.line()) + ")";
 }
