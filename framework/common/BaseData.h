@@ -1,7 +1,8 @@
 #pragma once
 // The loader and container of a key/value data table. A game table derives from it, calls
 // InitData with its file name when it is constructed, and converts the raw values it reads from
-// m_dictData with the protected converters.
+// m_dictData with the protected converters. Made and read on the main thread (the package
+// table's read blocks it until done); nothing is shared between tables.
 
 #include <cstdint>
 #include <optional>
@@ -15,15 +16,20 @@
 
 class BaseData {
   public:
+    // The number of sections read.
     std::int32_t GetDataNum() const { return m_Num; }
     // The integer of section key's "ID" entry; std::out_of_range for an unknown section or one
     // without an "ID" entry, std::invalid_argument when it is not an integer.
     std::int32_t GetID(const std::string& key) const;
+    // Whether a section registered id with its "ID" entry.
     bool HasID(std::int32_t id) const { return m_ID_KEY.contains(id); }
 
   protected:
     // "LocalLanguage.txt" comes from the package data folder, every other table from the
-    // writable data folder; a missing or unreadable file gives an empty table. A bad line throws
+    // writable data folder's "DownLoad/Datas/". A missing file, or a package table that cannot
+    // be fetched, gives an empty table and a warning that says where it was looked for; a
+    // writable file that exists but cannot be read throws std::runtime_error naming it, and a
+    // device profile without a writable data folder DeviceProfileError. A bad line throws
     // DataTableError naming the file and the line, and the table keeps what it held before.
     void InitData(const std::string& fileName);
     // Parses a table text directly (fileName labels errors), with the same rules.
@@ -46,6 +52,7 @@ class BaseData {
     // missing.
     const std::string& GetValueByID(std::int32_t id, const std::string& key) const;
 
+    // Every entry: section name to key to value, as written (nothing trimmed).
     DataTableSections m_dictData;
 
   private:

@@ -5,7 +5,8 @@
 //     <Items><Id>2</Id><Name>shield</Name></Items>
 //   </NewDataSet>
 // Each child of the root is one row of the table its element names; each child of a row is one
-// column's value. An inline schema element is passed over.
+// column's value. An inline schema element is passed over. A plain value: any thread may use
+// its own.
 
 #include <map>
 #include <optional>
@@ -28,12 +29,16 @@ struct DataTable {
 
 class DataSet {
   public:
+    // The root element's name.
     std::string DataSetName = "NewDataSet";
     // In the order they first appear.
     std::vector<DataTable> Tables;
 
-    // Throws DataSetError when xml is not well-formed.
+    // Throws DataSetError when xml is not well-formed, naming the offset. A column given twice
+    // in one row keeps its last value; text and comments between rows are passed over.
     static DataSet ReadXml(const std::string& xml);
+    // The set in the same form, indented by two blanks, without an XML declaration; each row's
+    // values in the order of its table's Columns, the columns it leaves out left out.
     std::string GetXml() const;
 
     // nullptr when there is no table of that name.

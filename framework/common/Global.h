@@ -4,7 +4,7 @@
 // read from the device once and then advanced every second of real time, with the local day.
 // It lives on a scene object of the first scene and survives scene changes; a second one
 // removes itself. The first one reads the framework settings file, which holds the addresses
-// and locks in the scrambling key.
+// and locks in the scrambling key. Main thread only.
 
 #include <any>
 #include <cstdint>
@@ -30,20 +30,27 @@ class Global : public engine::Behaviour {
     // The framework settings that the first Global loaded; the errors as above.
     static const FrameworkSettings& Settings();
 
+    // Set in the scene data for the game code; the framework does not read it.
     std::string m_UserID = "test00000000001";
     // Test day offset; only a desktop development run uses it.
     std::int32_t m_Day = 0;
+    // Selects the test addresses instead of the release ones.
     bool IsTest = false;
+    // The start-up skips the update and the code loader, and AssetMgr reads the package data
+    // folder; the start-up driver switches it off on Android and iPhone.
     bool EditorModel = false;
-    // Called once per tick with the current timestamp, and when the local day has changed.
+    // Called once per tick with the current timestamp, and when the local day has changed;
+    // either may be empty.
     std::function<void(std::int64_t)> m_TimeAcion;
     std::function<void()> m_UpdateDay;
 
+    // The first Global, registered by its Awake; absent before and once it is destroyed.
     static engine::Ref<Global> Instance;
     // Unix time in seconds, test day offset included.
     static std::int64_t s_CurrentTimesamp;
     // The local date of s_CurrentTimesamp, "yyyy-MM-dd".
     static std::string s_CurTimestampDay;
+    // The content version the update planner settled on; "" until then.
     static std::string s_Version;
     // Set by the game code once the game proper has started.
     static bool s_Start;

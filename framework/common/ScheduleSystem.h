@@ -19,8 +19,10 @@ class ScheduleSystem : public SingletonMono<ScheduleSystem> {
   public:
     using TaskList = std::vector<std::shared_ptr<ScheduleTask>>;
 
-    // Calls handleAction with handleArgs once the task's clock has passed handleTime seconds
-    // from now; answers the task's number (1, 2, ...; never reused).
+    // Calls handleAction with handleArgs in the first frame whose clock is past handleTime
+    // seconds from now (a delay of 0: the next frame that advances it); answers the task's number
+    // (1, 2, ...; never reused). The manager is made on first use. An empty action is pooled
+    // unrun when due; an action that throws leaves its task waiting, to be called next frame.
     static std::int32_t HandScheduleTask(std::function<void(const std::any&)> handleAction,
                                          std::any handleArgs, bool ignoreTimeScale,
                                          float handleTime);
@@ -30,11 +32,14 @@ class ScheduleSystem : public SingletonMono<ScheduleSystem> {
                                          std::any handleArgs, bool ignoreTimeScale,
                                          float handleTime);
     // Drops the waiting task of that number; answers whether one was waiting (a task that has
-    // run, was cancelled or was dropped with its owner is not).
+    // run, was cancelled or was dropped with its owner is not). A running action may cancel its
+    // own task.
     static bool CancelScheduleTask(std::int32_t taskId);
 
     bool DontDestory() const override { return true; }
 
+    // Waiting tasks of real time and of game time, in the order they were scheduled, and the
+    // free records that the next tasks reuse.
     TaskList m_IgnoreTimeTaskList;
     TaskList m_TaskList;
     TaskList m_PoolList;

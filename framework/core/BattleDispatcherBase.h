@@ -6,6 +6,7 @@
 template <class T, class P, class X>
 class BattleDispatcherBase : public DispatcherBase<T, P, X> {
   public:
-    // A dispatch already running goes on over the handlers it has taken.
+    // Drops every registration under every key; a dispatch already running goes on over the
+    // handlers it has taken.
     void ClearAllListener() { this->dic.clear(); }
 };

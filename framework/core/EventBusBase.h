@@ -1,6 +1,8 @@
 #pragma once
 // The machinery of every event bus: one shared instance per bus class, and the handlers
 // registered under each event key (see EventHandlerTable for how a dispatch walks them).
+// Main thread only, without locks: a handler called on another thread hands its work to the main
+// thread (engine::Engine::Post) before it raises an event.
 
 #include <memory>
 #include <stdexcept>
@@ -29,10 +31,12 @@ class EventBusBase {
         return *instance;
     }
 
-    // Registers handler under key, after the handlers already there; duplicates are kept.
+    // Registers handler under key, after the handlers already there; duplicates are kept. An
+    // empty handler or an absent key throws std::invalid_argument.
     void AddEventListener(KeyParam key, Handler handler) { Register(key, std::move(handler)); }
 
-    // Unregisters the first registration equal to handler; the key goes with its last handler.
+    // Unregisters the first registration equal to handler (the same target and member function,
+    // or the same callable); the key goes with its last handler. Nothing when there is none.
     void RemoveEventListener(KeyParam key, const Handler& handler) {
         RequireKey(key);
         dic.Remove(key, handler);
@@ -58,13 +62,16 @@ class EventBusBase {
         return Subscribe(key, Handler::FromCallable(owner, std::forward<F>(callable)));
     }
 
-    // Calls the handlers of x with p, one after another; an exception ends the dispatch, and a
+    // Calls the handlers of x with p, one after another; nothing when x has none. An exception
+    // ends the dispatch and reaches the caller; a payload of another type than a handler takes
+    // (or its own any_cast wants) is a PayloadTypeError naming the event and both types. A
     // handler whose target or owner has been destroyed is passed over and then removed.
     void Dispatch(KeyParam x, const P& p) {
         RequireKey(x);
         dic.Walk(x, p);
     }
 
+    // Dispatch(x, an empty argument).
     void Dispatch(KeyParam x) { Dispatch(x, P{}); }
 
     // The bus keeps its handlers.
