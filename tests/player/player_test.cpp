@@ -14,6 +14,7 @@
 #include "player/Player.h"
 #include "player/PlayerOptions.h"
 #include "player/ProgressView.h"
+#include "sdk/config/sdk_config_fixture.h"
 #include "support/content_fixture.h"
 #include "support/temp_dir.h"
 
@@ -119,6 +120,8 @@ TEST_F(PlayerTest, AMomentAfterASceneOrAnEventComesThatManyFramesAfterItFirstOcc
 // The SDK facade in the first scene raises "LOG_Enable" on the SDK bus as it reads the app
 // settings, in the first frame.
 TEST(PlayerSdkBusTest, AMomentMayBeAnEventOfTheSdkBus) {
+    // The facade's settings load sets the process-wide ad-unit choice and log switches.
+    const sdk_test::SdkSwitchesGuard switches;
     test_support::TempDir temp;
     nlohmann::json scene = nlohmann::json::parse(kLaunchScene);
     scene["roots"].push_back({{"name", "SDKMgr"}, {"components", {{{"type", "SDKMgr"}}}}});
