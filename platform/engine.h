@@ -189,6 +189,7 @@ class Engine {
     friend struct Routine::Awaiter;
     friend class Coroutine;
     friend class Time;
+    friend class ObjectPool;
 
     struct FrameHook {
         HookId id;
@@ -249,6 +250,8 @@ class Engine {
     void RunEndOfFrameDestruction();
 
     const std::thread::id mainThread_ = std::this_thread::get_id();
+    // First in, last out: every member below may hold blocks of it.
+    ObjectPool::Owner objectPool_ = ObjectPool::Create();
     std::shared_ptr<const void> alive_ = std::make_shared<int>(0);
     FrameClock clock_;
     SharedClock sharedClock_;

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/scene/async_operation.h"
+#include "platform/scene/object_pool.h"
 
 namespace engine {
 
@@ -83,6 +84,12 @@ class [[nodiscard]] Routine {
         WaitCondition wait;
         std::exception_ptr error;
         Behaviour* owner = nullptr;
+
+        // Frames live beside the objects that start them.
+        static void* operator new(std::size_t size) { return ObjectPool::AllocateTagged(size); }
+        static void operator delete(void* frame, std::size_t size) {
+            ObjectPool::FreeTagged(frame, size);
+        }
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }

@@ -120,6 +120,25 @@ std::uint64_t ScopedFrameHook::Release() {
     return std::exchange(id_, 0);
 }
 
+// Under AddressSanitizer objects stay on the plain heap, where its quarantine keeps catching a
+// use of a destroyed object long after its memory would have been reused from a pool.
+#if defined(__SANITIZE_ADDRESS__)
+#define RF_OBJECTS_ON_PLAIN_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RF_OBJECTS_ON_PLAIN_HEAP 1
+#endif
+#endif
+
+ObjectPool* ObjectPool::ForThisThread() {
+#if defined(RF_OBJECTS_ON_PLAIN_HEAP)
+    return nullptr;
+#else
+    Engine* current = g_current.load(std::memory_order_relaxed);
+    return current != nullptr && current->IsMainThread() ? current->objectPool_.get() : nullptr;
+#endif
+}
+
 Engine* Engine::TryCurrent() {
     return g_current.load();
 }

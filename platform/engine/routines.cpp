@@ -87,7 +87,7 @@ Coroutine Engine::StartRoutine(Behaviour& owner, Routine routine) {
         return {};
     }
     handle.promise().owner = &owner;
-    auto state = std::make_shared<RoutineState>();
+    auto state = std::allocate_shared<RoutineState>(PoolAllocator<RoutineState>());
     state->handle = handle;
     state->owner = &owner;
     state->ownerLifetime = owner.lifetime();

@@ -77,7 +77,8 @@ class Behaviour : public Component {
     bool objectActive_ = false;
     std::size_t updateSlot_ = kNoSlot;
     // Routines this behaviour started, so stopping them never scans other behaviours' routines.
-    std::vector<std::shared_ptr<RoutineState>> routines_;
+    std::vector<std::shared_ptr<RoutineState>, PoolAllocator<std::shared_ptr<RoutineState>>>
+        routines_;
     std::size_t routinesPruneAt_ = 8;
 };
 

@@ -9,6 +9,7 @@ namespace engine {
 
 GameObject::GameObject(Engine& engine, Scene& scene, std::string name, TransformKind kind)
     : Object(std::move(name)), engine_(&engine), scene_(&scene) {
+    components_.reserve(2);  // the transform and, most often, one more
     std::unique_ptr<Transform> transform;
     if (kind == TransformKind::Rect) {
         transform = std::make_unique<RectTransform>();

@@ -101,7 +101,9 @@ class GameObject final : public Object {
         return found;
     }
 
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    using ComponentList =
+        std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
+    const ComponentList& components() const { return components_; }
     const std::vector<std::unique_ptr<GameObject>>& children() const { return children_.items(); }
     GameObject* parent() const { return parent_; }
 
@@ -136,7 +138,7 @@ class GameObject final : public Object {
     Scene* scene_;
     GameObject* parent_ = nullptr;
     Transform* transform_ = nullptr;
-    std::vector<std::unique_ptr<Component>> components_;
+    ComponentList components_;  // beside the objects, not among other heap blocks
     SiblingList children_;
     std::size_t siblingSlot_ = 0;  // where the parent's or the scene's list holds this object
     bool activeSelf_ = true;

@@ -10,6 +10,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/scene/object_pool.h"
+
 namespace engine {
 
 // Thrown when code reaches through a handle whose object has been destroyed.
@@ -26,6 +28,19 @@ class Object {
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     virtual ~Object() { CountDestruction(); }
+
+    // Objects live in their engine's pool: made together, they lie together, and go without
+    // the C library's merging of freed blocks.
+    static void* operator new(std::size_t size) { return ObjectPool::AllocateTagged(size); }
+    static void operator delete(void* block, std::size_t size) {
+        ObjectPool::FreeTagged(block, size);
+    }
+    static void* operator new(std::size_t size, std::align_val_t align) {
+        return ::operator new(size, align);
+    }
+    static void operator delete(void* block, std::size_t size, std::align_val_t align) {
+        ::operator delete(block, size, align);
+    }
 
     const std::string& name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
@@ -60,7 +75,7 @@ class Object {
     }
 
     static std::atomic<std::uint64_t> destructions_;
-    std::shared_ptr<const void> alive_ = std::make_shared<int>(0);
+    std::shared_ptr<const void> alive_ = std::allocate_shared<int>(PoolAllocator<int>(), 0);
     // Destroy() has been asked; the object goes at the end of the frame.
     bool destroyRequested_ = false;
     std::string name_;
