@@ -38,8 +38,9 @@ class Object {
     static void* operator new(std::size_t size, std::align_val_t align) {
         return ::operator new(size, align);
     }
-    static void operator delete(void* block, std::size_t size, std::align_val_t align) {
-        ::operator delete(block, size, align);
+    // The unsized global form: clang does not declare the sized one unless told to.
+    static void operator delete(void* block, std::size_t, std::align_val_t align) {
+        ::operator delete(block, align);
     }
 
     const std::string& name() const { return name_; }
