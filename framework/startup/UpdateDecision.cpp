@@ -23,13 +23,7 @@ std::string Counted(std::string_view prefix, std::size_t count) {
 
 // Names that are equal ignoring ASCII case hash and compare equal, without a folded copy.
 struct FoldedHash {
-    std::size_t operator()(std::string_view text) const {
-        std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
-        for (const char c : text) {
-            hash = (hash ^ static_cast<unsigned char>(engine::LowerAscii(c))) * 0x100000001b3ull;
-        }
-        return static_cast<std::size_t>(hash);
-    }
+    std::size_t operator()(std::string_view text) const { return engine::FoldedAsciiHash(text); }
 };
 struct FoldedEqual {
     bool operator()(std::string_view left, std::string_view right) const {
@@ -203,7 +197,7 @@ class Walk {
         return std::move(decision_);
     }
 
-    static constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kNowhere = VersionDigests::kNowhere;
 
     // The position in the server's entries of the last one named name, or kNowhere. The other
     // version files are looked up by it, so that their entries stay where they are, unindexed.
@@ -217,9 +211,7 @@ class Walk {
     // earlier one, whose digest then names bytes the server no longer has.
     void MarkLastOfEachName() {
         lastOfName_.assign(server_.entries().size(), false);
-        server_.ForEach([&](const std::string& name, const std::string&) {
-            lastOfName_[PositionOnServer(name)] = true;
-        });
+        server_.ForEachLast([&](std::size_t position) { lastOfName_[position] = true; });
     }
 
     // For each server name, the digest of the last of entries named so; nullptr for the others.
@@ -228,15 +220,16 @@ class Walk {
     std::vector<const std::string*> DigestsByServerName(
         const std::vector<DownloadDataEntity>& entries, FirstNamed firstNamed) const {
         std::vector<const std::string*> digests(server_.entries().size(), nullptr);
-        for (const DownloadDataEntity& entry : entries) {
-            const std::size_t at = PositionOnServer(entry.FullName);
+        const std::vector<std::size_t> positions = server_.PositionsOf(entries);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const std::size_t at = positions[i];
             if (at == kNowhere) {
                 continue;
             }
             if (digests[at] == nullptr) {
                 firstNamed(at);
             }
-            digests[at] = &entry.MD5;
+            digests[at] = &entries[i].MD5;
         }
         return digests;
     }
@@ -275,9 +268,13 @@ class Walk {
                 lists.m_NoFristPageDataOnInitDownLoad.push_back(entry);
             }
         }
-        lists.m_LoaclNoPageDataList.insert(lists.m_LoaclNoPageDataList.end(),
-                                           std::make_move_iterator(record.entries.begin()),
-                                           std::make_move_iterator(record.entries.end()));
+        if (lists.m_LoaclNoPageDataList.empty()) {
+            lists.m_LoaclNoPageDataList = std::move(record.entries);
+        } else {
+            lists.m_LoaclNoPageDataList.insert(lists.m_LoaclNoPageDataList.end(),
+                                               std::make_move_iterator(record.entries.begin()),
+                                               std::make_move_iterator(record.entries.end()));
+        }
     }
 
     void LogNoFristPageLists() {

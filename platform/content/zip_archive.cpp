@@ -10,30 +10,32 @@
 
 namespace engine {
 
+namespace {
+
+bool IsNamePart(std::string_view part) {
+    return !part.empty() && part != "." && part != "..";
+}
+
+}  // namespace
+
 bool IsSafeEntryName(std::string_view name) {
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos) {
-        return false;
-    }
-    // A blank splits a version-file line; a control character (NUL included) has no place in a
-    // path.
-    for (const char c : name) {
-        if (c == ' ' || static_cast<unsigned char>(c) < 0x20 || c == '\x7f') {
-            return false;
-        }
-    }
+    // One pass: version files check every name, and a file may hold 100,000. A leading '/' makes
+    // the first part empty.
     std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find('/', start);
-        if (end == std::string_view::npos) {
-            end = name.size();
-        }
-        std::string_view part = name.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..") {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (byte == '/') {
+            if (!IsNamePart(name.substr(start, i - start))) {
+                return false;
+            }
+            start = i + 1;
+        } else if (byte <= ' ' || byte == '\\' || byte == 0x7f) {
+            // A blank splits a version-file line; a control character (NUL included) has no
+            // place in a path.
             return false;
         }
-        start = end + 1;
     }
-    return true;
+    return IsNamePart(name.substr(start));
 }
 
 struct ZipArchive::Handle {
