@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
@@ -21,42 +22,66 @@ std::string Counted(std::string_view prefix, std::size_t count) {
     return std::string(prefix) + std::to_string(count);
 }
 
-// Names that are equal ignoring ASCII case hash and compare equal, without a folded copy.
-struct FoldedHash {
-    std::size_t operator()(std::string_view text) const { return engine::FoldedAsciiHash(text); }
-};
-struct FoldedEqual {
-    bool operator()(std::string_view left, std::string_view right) const {
-        return engine::EqualIgnoringAsciiCase(left, right);
-    }
-};
-
 // For each name, the first entry whose FullName equals it ignoring case among those that count,
-// or nullptr: one pass over the entries through a table of the names.
+// or nullptr: one pass over the entries through an open-addressing table of the names, at most
+// half full, keyed by a hash that ignores case.
 std::vector<const DownloadDataEntity*> FirstMatchesIgnoringCase(
     const std::vector<DownloadDataEntity>& entries, const std::vector<bool>& counts,
     const std::vector<std::string_view>& names) {
-    std::unordered_map<std::string_view, const DownloadDataEntity*, FoldedHash, FoldedEqual>
-        firstOf;
-    firstOf.reserve(names.size());
-    for (const std::string_view name : names) {
-        firstOf.try_emplace(name, nullptr);
+    // A slot holds the hash's high half and the first of names that folds to its name, in 8
+    // bytes, so that the table stays in the caches.
+    constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+    struct Slot {
+        std::uint32_t tag = 0;
+        std::uint32_t name = kNone;
+    };
+    if (names.size() >= kNone) {
+        throw std::length_error("More than 2^32 changed files");
     }
-    std::size_t unmatched = firstOf.size();
+    std::size_t capacity = 2;
+    while (capacity < names.size() * 2) {
+        capacity *= 2;
+    }
+    std::vector<Slot> slots(capacity);
+    const auto tagOf = [](std::size_t hash) {
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
+    };
+    // The slot of name, or the empty slot where it would go.
+    const auto slotOf = [&](std::string_view name, std::size_t hash) -> Slot& {
+        for (std::size_t i = hash & (capacity - 1);; i = (i + 1) & (capacity - 1)) {
+            Slot& slot = slots[i];
+            if (slot.name == kNone || (slot.tag == tagOf(hash) &&
+                                       engine::EqualIgnoringAsciiCase(names[slot.name], name))) {
+                return slot;
+            }
+        }
+    };
+    // For each name, the first of names that folds alike: its first entry is theirs.
+    std::vector<std::uint32_t> firstAlike(names.size());
+    std::size_t unmatched = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::size_t hash = engine::FoldedAsciiHash(names[i]);
+        Slot& slot = slotOf(names[i], hash);
+        if (slot.name == kNone) {
+            slot = Slot{.tag = tagOf(hash), .name = static_cast<std::uint32_t>(i)};
+            ++unmatched;
+        }
+        firstAlike[i] = slot.name;
+    }
+    std::vector<const DownloadDataEntity*> firsts(names.size(), nullptr);
     for (std::size_t i = 0; i < entries.size() && unmatched > 0; ++i) {
         if (!counts[i]) {
             continue;
         }
-        const auto found = firstOf.find(entries[i].FullName);
-        if (found != firstOf.end() && found->second == nullptr) {
-            found->second = &entries[i];
+        const std::string_view name = entries[i].FullName;
+        const Slot& slot = slotOf(name, engine::FoldedAsciiHash(name));
+        if (slot.name != kNone && firsts[slot.name] == nullptr) {
+            firsts[slot.name] = &entries[i];
             --unmatched;
         }
     }
-    std::vector<const DownloadDataEntity*> firsts;
-    firsts.reserve(names.size());
-    for (const std::string_view name : names) {
-        firsts.push_back(firstOf.at(name));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        firsts[i] = firsts[firstAlike[i]];
     }
     return firsts;
 }
