@@ -44,18 +44,29 @@ std::size_t CountLineFeeds(std::string_view text) {
 }
 
 // The four fields of a line split on single blanks; false when it has another number of fields.
+// The last two fields, short in every version file, are found from the line's end.
 bool SplitFour(std::string_view line, std::array<std::string_view, 4>& fields) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < 3; ++i) {
-        const std::size_t blank = line.find(' ', start);
-        if (blank == std::string_view::npos) {
-            return false;
-        }
-        fields[i] = line.substr(start, blank - start);
-        start = blank + 1;
+    const std::size_t first = line.find(' ');
+    if (first == std::string_view::npos) {
+        return false;
     }
-    fields[3] = line.substr(start);
-    return fields[3].find(' ') == std::string_view::npos;
+    std::size_t last = line.size();
+    while (last > first + 1 && line[last - 1] != ' ') {
+        --last;
+    }
+    std::size_t beforeLast = last - 1;
+    while (beforeLast > first + 1 && line[beforeLast - 1] != ' ') {
+        --beforeLast;
+    }
+    // Blanks at first < beforeLast - 1 < last - 1, and none in the digest between them.
+    if (beforeLast <= first + 1) {
+        return false;
+    }
+    fields[0] = line.substr(0, first);
+    fields[1] = line.substr(first + 1, beforeLast - 2 - first);
+    fields[2] = line.substr(beforeLast, last - 1 - beforeLast);
+    fields[3] = line.substr(last);
+    return fields[1].find(' ') == std::string_view::npos;
 }
 
 // A name as a log line can show it: bytes outside printable ASCII as \xNN.
