@@ -9,6 +9,7 @@
 #include "framework/startup/ReservedNames.h"
 #include "platform/content/zip_archive.h"
 #include "platform/log.h"
+#include "platform/text/word_hash.h"
 
 namespace {
 
@@ -211,7 +212,7 @@ void VersionDigests::HashedAhead(std::size_t count, Name name, At at) const {
             at(i - kAhead, hashes[i % kAhead]);
         }
         if (i < count) {
-            const std::size_t hash = std::hash<std::string_view>{}(name(i));
+            const std::size_t hash = engine::HashWords(name(i));
             hashes[i % kAhead] = hash;
             __builtin_prefetch(&slots_[hash & mask]);
         }
@@ -261,7 +262,7 @@ const DownloadDataEntity* VersionDigests::Find(std::string_view name) const {
     if (slots_.empty()) {
         return nullptr;
     }
-    const Slot& slot = slots_[SlotOf(name, std::hash<std::string_view>{}(name))];
+    const Slot& slot = slots_[SlotOf(name, engine::HashWords(name))];
     return slot.last == kEmpty ? nullptr : &entries_[slot.last];
 }
 

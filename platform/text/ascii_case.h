@@ -3,9 +3,10 @@
 // version files and hex digests are compared this way, whatever their other bytes are.
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "platform/text/word_hash.h"
 
 namespace engine {
 
@@ -46,27 +47,9 @@ inline std::uint64_t LowerAsciiWord(std::uint64_t word) {
     return word | (capitals >> 2);
 }
 
-// A hash equal for two texts that are equal ignoring case, taken eight bytes a step without a
-// folded copy: a version file's every name may be hashed so.
+// A hash equal for two texts that are equal ignoring case, without a folded copy.
 inline std::size_t FoldedAsciiHash(std::string_view text) {
-    constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
-    std::uint64_t hash = (text.size() + 1) * kMultiplier;
-    const auto mix = [&hash](std::uint64_t word) {
-        hash = (hash ^ LowerAsciiWord(word)) * kMultiplier;
-        hash ^= hash >> 32;
-    };
-    std::size_t at = 0;
-    for (; at + sizeof(std::uint64_t) <= text.size(); at += sizeof(std::uint64_t)) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + at, sizeof word);
-        mix(word);
-    }
-    if (at < text.size()) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + at, text.size() - at);
-        mix(word);
-    }
-    return static_cast<std::size_t>(hash);
+    return HashWords(text, LowerAsciiWord);
 }
 
 }  // namespace engine
