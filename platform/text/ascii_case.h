@@ -49,7 +49,7 @@ inline std::uint64_t LowerAsciiWord(std::uint64_t word) {
 
 // A hash equal for two texts that are equal ignoring case, without a folded copy.
 inline std::size_t FoldedAsciiHash(std::string_view text) {
-    return HashWords(text, LowerAsciiWord);
+    return HashWords(text, [](std::uint64_t word) { return LowerAsciiWord(word); });
 }
 
 }  // namespace engine
