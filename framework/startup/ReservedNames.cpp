@@ -54,12 +54,15 @@ bool IsReservedContentName(std::string_view fullName) {
         IsReservedTopLevel(fullName.substr(0, fullName.find('/')))) {
         return true;
     }
-    // The store's segments start with a dot: only those segments are compared.
+    // The store's segments start with a dot: only those segments are compared, found by their
+    // dots, which a name holds few of.
     static_assert(ContentStore::kTemporaryPrefix.starts_with('.') &&
                   ContentStore::kPartialFolder.starts_with('.'));
-    for (std::size_t dot = fullName.starts_with('.') ? 0 : fullName.find("/.");
-         dot != std::string_view::npos; dot = fullName.find("/.", dot + 1)) {
-        const std::size_t start = fullName[dot] == '/' ? dot + 1 : dot;
+    for (std::size_t start = fullName.find('.'); start != std::string_view::npos;
+         start = fullName.find('.', start + 1)) {
+        if (start > 0 && fullName[start - 1] != '/') {
+            continue;
+        }
         const std::size_t end = std::min(fullName.find('/', start), fullName.size());
         if (IsStoreSegment(fullName.substr(start, end - start))) {
             return true;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
@@ -21,48 +22,66 @@ std::string Counted(std::string_view prefix, std::size_t count) {
     return std::string(prefix) + std::to_string(count);
 }
 
-// Names that are equal ignoring ASCII case hash and compare equal, without a folded copy.
-struct FoldedHash {
-    std::size_t operator()(std::string_view text) const {
-        std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
-        for (const char c : text) {
-            hash = (hash ^ static_cast<unsigned char>(engine::LowerAscii(c))) * 0x100000001b3ull;
-        }
-        return static_cast<std::size_t>(hash);
-    }
-};
-struct FoldedEqual {
-    bool operator()(std::string_view left, std::string_view right) const {
-        return engine::EqualIgnoringAsciiCase(left, right);
-    }
-};
-
 // For each name, the first entry whose FullName equals it ignoring case among those that count,
-// or nullptr: one pass over the entries through a table of the names.
+// or nullptr: one pass over the entries through an open-addressing table of the names, at most
+// half full, keyed by a hash that ignores case.
 std::vector<const DownloadDataEntity*> FirstMatchesIgnoringCase(
     const std::vector<DownloadDataEntity>& entries, const std::vector<bool>& counts,
     const std::vector<std::string_view>& names) {
-    std::unordered_map<std::string_view, const DownloadDataEntity*, FoldedHash, FoldedEqual>
-        firstOf;
-    firstOf.reserve(names.size());
-    for (const std::string_view name : names) {
-        firstOf.try_emplace(name, nullptr);
+    // A slot holds the hash's high half and the first of names that folds to its name, in 8
+    // bytes, so that the table stays in the caches.
+    constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+    struct Slot {
+        std::uint32_t tag = 0;
+        std::uint32_t name = kNone;
+    };
+    if (names.size() >= kNone) {
+        throw std::length_error("More than 2^32 changed files");
     }
-    std::size_t unmatched = firstOf.size();
+    std::size_t capacity = 2;
+    while (capacity < names.size() * 2) {
+        capacity *= 2;
+    }
+    std::vector<Slot> slots(capacity);
+    const auto tagOf = [](std::size_t hash) {
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
+    };
+    // The slot of name, or the empty slot where it would go.
+    const auto slotOf = [&](std::string_view name, std::size_t hash) -> Slot& {
+        for (std::size_t i = hash & (capacity - 1);; i = (i + 1) & (capacity - 1)) {
+            Slot& slot = slots[i];
+            if (slot.name == kNone || (slot.tag == tagOf(hash) &&
+                                       engine::EqualIgnoringAsciiCase(names[slot.name], name))) {
+                return slot;
+            }
+        }
+    };
+    // For each name, the first of names that folds alike: its first entry is theirs.
+    std::vector<std::uint32_t> firstAlike(names.size());
+    std::size_t unmatched = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::size_t hash = engine::FoldedAsciiHash(names[i]);
+        Slot& slot = slotOf(names[i], hash);
+        if (slot.name == kNone) {
+            slot = Slot{.tag = tagOf(hash), .name = static_cast<std::uint32_t>(i)};
+            ++unmatched;
+        }
+        firstAlike[i] = slot.name;
+    }
+    std::vector<const DownloadDataEntity*> firsts(names.size(), nullptr);
     for (std::size_t i = 0; i < entries.size() && unmatched > 0; ++i) {
         if (!counts[i]) {
             continue;
         }
-        const auto found = firstOf.find(entries[i].FullName);
-        if (found != firstOf.end() && found->second == nullptr) {
-            found->second = &entries[i];
+        const std::string_view name = entries[i].FullName;
+        const Slot& slot = slotOf(name, engine::FoldedAsciiHash(name));
+        if (slot.name != kNone && firsts[slot.name] == nullptr) {
+            firsts[slot.name] = &entries[i];
             --unmatched;
         }
     }
-    std::vector<const DownloadDataEntity*> firsts;
-    firsts.reserve(names.size());
-    for (const std::string_view name : names) {
-        firsts.push_back(firstOf.at(name));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        firsts[i] = firsts[firstAlike[i]];
     }
     return firsts;
 }
@@ -203,7 +222,7 @@ class Walk {
         return std::move(decision_);
     }
 
-    static constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kNowhere = VersionDigests::kNowhere;
 
     // The position in the server's entries of the last one named name, or kNowhere. The other
     // version files are looked up by it, so that their entries stay where they are, unindexed.
@@ -217,9 +236,7 @@ class Walk {
     // earlier one, whose digest then names bytes the server no longer has.
     void MarkLastOfEachName() {
         lastOfName_.assign(server_.entries().size(), false);
-        server_.ForEach([&](const std::string& name, const std::string&) {
-            lastOfName_[PositionOnServer(name)] = true;
-        });
+        server_.ForEachLast([&](std::size_t position) { lastOfName_[position] = true; });
     }
 
     // For each server name, the digest of the last of entries named so; nullptr for the others.
@@ -228,15 +245,16 @@ class Walk {
     std::vector<const std::string*> DigestsByServerName(
         const std::vector<DownloadDataEntity>& entries, FirstNamed firstNamed) const {
         std::vector<const std::string*> digests(server_.entries().size(), nullptr);
-        for (const DownloadDataEntity& entry : entries) {
-            const std::size_t at = PositionOnServer(entry.FullName);
+        const std::vector<std::size_t> positions = server_.PositionsOf(entries);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const std::size_t at = positions[i];
             if (at == kNowhere) {
                 continue;
             }
             if (digests[at] == nullptr) {
                 firstNamed(at);
             }
-            digests[at] = &entry.MD5;
+            digests[at] = &entries[i].MD5;
         }
         return digests;
     }
@@ -275,9 +293,13 @@ class Walk {
                 lists.m_NoFristPageDataOnInitDownLoad.push_back(entry);
             }
         }
-        lists.m_LoaclNoPageDataList.insert(lists.m_LoaclNoPageDataList.end(),
-                                           std::make_move_iterator(record.entries.begin()),
-                                           std::make_move_iterator(record.entries.end()));
+        if (lists.m_LoaclNoPageDataList.empty()) {
+            lists.m_LoaclNoPageDataList = std::move(record.entries);
+        } else {
+            lists.m_LoaclNoPageDataList.insert(lists.m_LoaclNoPageDataList.end(),
+                                               std::make_move_iterator(record.entries.begin()),
+                                               std::make_move_iterator(record.entries.end()));
+        }
     }
 
     void LogNoFristPageLists() {

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <limits>
 
 #include "framework/startup/ReservedNames.h"
 #include "platform/content/zip_archive.h"
 #include "platform/log.h"
+#include "platform/text/word_hash.h"
 
 namespace {
 
@@ -28,19 +30,44 @@ void ForEachLineAfterFirst(std::string_view text, Take take) {
     }
 }
 
-// The four fields of a line split on single blanks; false when it has another number of fields.
-bool SplitFour(std::string_view line, std::array<std::string_view, 4>& fields) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < 3; ++i) {
-        const std::size_t blank = line.find(' ', start);
-        if (blank == std::string_view::npos) {
-            return false;
+// The number of line feeds, a line at a time: a byte-wise count costs more than the parse.
+std::size_t CountLineFeeds(std::string_view text) {
+    std::size_t count = 0;
+    const char* const end = text.data() + text.size();
+    for (const char* at = text.data(); at != end; ++count) {
+        at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        if (at == nullptr) {
+            break;
         }
-        fields[i] = line.substr(start, blank - start);
-        start = blank + 1;
+        ++at;
     }
-    fields[3] = line.substr(start);
-    return fields[3].find(' ') == std::string_view::npos;
+    return count;
+}
+
+// The four fields of a line split on single blanks; false when it has another number of fields.
+// The last two fields, short in every version file, are found from the line's end.
+bool SplitFour(std::string_view line, std::array<std::string_view, 4>& fields) {
+    const std::size_t first = line.find(' ');
+    if (first == std::string_view::npos) {
+        return false;
+    }
+    std::size_t last = line.size();
+    while (last > first + 1 && line[last - 1] != ' ') {
+        --last;
+    }
+    std::size_t beforeLast = last - 1;
+    while (beforeLast > first + 1 && line[beforeLast - 1] != ' ') {
+        --beforeLast;
+    }
+    // Blanks at first < beforeLast - 1 < last - 1, and none in the digest between them.
+    if (beforeLast <= first + 1) {
+        return false;
+    }
+    fields[0] = line.substr(0, first);
+    fields[1] = line.substr(first + 1, beforeLast - 2 - first);
+    fields[2] = line.substr(beforeLast, last - 1 - beforeLast);
+    fields[3] = line.substr(last);
+    return fields[1].find(' ') == std::string_view::npos;
 }
 
 // A name as a log line can show it: bytes outside printable ASCII as \xNN.
@@ -114,7 +141,7 @@ std::int32_t VersionFile::ParseInt(std::string_view field) {
 VersionFileContent VersionFile::Parse(std::string_view text) {
     VersionFileContent content;
     content.version = std::string(FirstLine(text));
-    content.entries.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+    content.entries.reserve(CountLineFeeds(text));
     ForEachLineAfterFirst(text, [&](std::size_t number, std::string_view line) {
         std::array<std::string_view, 4> fields;
         if (!SplitFour(line, fields)) {
@@ -174,6 +201,24 @@ std::vector<std::string> VersionFile::FirstPackageNames(std::string_view text) {
     return names;
 }
 
+template <class Name, class At>
+void VersionDigests::HashedAhead(std::size_t count, Name name, At at) const {
+    constexpr std::size_t kAhead = 8;
+    std::array<std::size_t, kAhead> hashes{};
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = 0; i < count + kAhead; ++i) {
+        // The hash of i - kAhead is taken before the hash of i replaces it.
+        if (i >= kAhead) {
+            at(i - kAhead, hashes[i % kAhead]);
+        }
+        if (i < count) {
+            const std::size_t hash = engine::HashWords(name(i));
+            hashes[i % kAhead] = hash;
+            __builtin_prefetch(&slots_[hash & mask]);
+        }
+    }
+}
+
 VersionDigests VersionDigests::Of(std::vector<DownloadDataEntity> entries) {
     VersionDigests digests;
     if (entries.size() >= kEmpty) {
@@ -186,17 +231,19 @@ VersionDigests VersionDigests::Of(std::vector<DownloadDataEntity> entries) {
         capacity *= 2;
     }
     digests.slots_.resize(capacity);
-    for (std::size_t i = 0; i < digests.entries_.size(); ++i) {
-        const std::string& name = digests.entries_[i].FullName;
-        const std::size_t hash = std::hash<std::string_view>{}(name);
-        const std::size_t at = digests.SlotOf(name, hash);
-        Slot& slot = digests.slots_[at];
-        if (slot.last == kEmpty) {
-            slot.hash = Tag(hash);
-            digests.order_.push_back(at);
-        }
-        slot.last = static_cast<std::uint32_t>(i);
-    }
+    digests.order_.reserve(digests.entries_.size());
+    const std::vector<DownloadDataEntity>& held = digests.entries_;
+    digests.HashedAhead(
+        held.size(), [&](std::size_t i) -> std::string_view { return held[i].FullName; },
+        [&](std::size_t i, std::size_t hash) {
+            const std::size_t at = digests.SlotOf(held[i].FullName, hash);
+            Slot& slot = digests.slots_[at];
+            if (slot.last == kEmpty) {
+                slot.hash = Tag(hash);
+                digests.order_.push_back(at);
+            }
+            slot.last = static_cast<std::uint32_t>(i);
+        });
     return digests;
 }
 
@@ -215,6 +262,23 @@ const DownloadDataEntity* VersionDigests::Find(std::string_view name) const {
     if (slots_.empty()) {
         return nullptr;
     }
-    const Slot& slot = slots_[SlotOf(name, std::hash<std::string_view>{}(name))];
+    const Slot& slot = slots_[SlotOf(name, engine::HashWords(name))];
     return slot.last == kEmpty ? nullptr : &entries_[slot.last];
+}
+
+std::vector<std::size_t> VersionDigests::PositionsOf(
+    const std::vector<DownloadDataEntity>& entries) const {
+    std::vector<std::size_t> positions(entries.size(), kNowhere);
+    if (slots_.empty()) {
+        return positions;
+    }
+    HashedAhead(
+        entries.size(), [&](std::size_t i) -> std::string_view { return entries[i].FullName; },
+        [&](std::size_t i, std::size_t hash) {
+            const Slot& slot = slots_[SlotOf(entries[i].FullName, hash)];
+            if (slot.last != kEmpty) {
+                positions[i] = slot.last;
+            }
+        });
+    return positions;
 }

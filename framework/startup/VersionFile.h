@@ -62,11 +62,24 @@ class VersionDigests {
     // Calls visit(name, digest) for each name in map order.
     template <class Visit>
     void ForEach(Visit visit) const {
-        for (const std::size_t slot : order_) {
-            const DownloadDataEntity& last = entries_[slots_[slot].last];
+        ForEachLast([&](std::size_t position) {
+            const DownloadDataEntity& last = entries_[position];
             visit(last.FullName, last.MD5);
+        });
+    }
+    // Calls visit(position) with the position in entries() of each name's last entry, in map
+    // order.
+    template <class Visit>
+    void ForEachLast(Visit visit) const {
+        for (const std::size_t slot : order_) {
+            visit(static_cast<std::size_t>(slots_[slot].last));
         }
     }
+
+    static constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
+    // For each of entries, the position in entries() of the last entry of its name, or kNowhere:
+    // Find of each FullName, looked up several names ahead.
+    std::vector<std::size_t> PositionsOf(const std::vector<DownloadDataEntity>& entries) const;
 
   private:
     // An open-addressing table: a slot holds part of a name's hash and the position of its last
@@ -84,6 +97,10 @@ class VersionDigests {
     }
     // The slot of name, or the empty slot where it would go.
     std::size_t SlotOf(std::string_view name, std::size_t hash) const;
+    // Calls at(i, hash) for i from 0 to count - 1 with the hash of name(i), which is computed and
+    // whose slot is fetched some names ahead, so that the table's cache misses overlap.
+    template <class Name, class At>
+    void HashedAhead(std::size_t count, Name name, At at) const;
 
     std::vector<DownloadDataEntity> entries_;
     // The slot of each name, in the order the names first appear.

@@ -4,36 +4,75 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/content/mapped_zip.h"
 #include "platform/files/regular_file.h"
 
 namespace engine {
 
+namespace {
+
+bool IsNamePart(std::string_view part) {
+    return !part.empty() && part != "." && part != "..";
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kLows = 0x7f * kOnes;
+
+// The top bit of each byte of word below limit (at most 0x80), exactly: the low seven bits plus
+// the distance to 0x80 reach the top bit from limit on, and no sum carries into the next byte.
+std::uint64_t BytesBelow(std::uint64_t word, unsigned limit) {
+    return ~(((word & kLows) + (0x80 - limit) * kOnes) | word | kLows);
+}
+
+std::uint64_t BytesEqual(std::uint64_t word, unsigned char byte) {
+    return BytesBelow(word ^ (byte * kOnes), 1);
+}
+
+// A blank splits a version-file line; a control character (NUL included) has no place in a path.
+bool IsRefusedByte(unsigned char byte) {
+    return byte <= ' ' || byte == '\\' || byte == 0x7f;
+}
+
+}  // namespace
+
 bool IsSafeEntryName(std::string_view name) {
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos) {
-        return false;
-    }
-    // A blank splits a version-file line; a control character (NUL included) has no place in a
-    // path.
-    for (const char c : name) {
-        if (c == ' ' || static_cast<unsigned char>(c) < 0x20 || c == '\x7f') {
-            return false;
-        }
-    }
+    // One pass, eight bytes a step where words are little-endian: version files check every
+    // name, and a file may hold 100,000. A leading '/' makes the first part empty.
     std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find('/', start);
-        if (end == std::string_view::npos) {
-            end = name.size();
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + sizeof(std::uint64_t) <= name.size(); i += sizeof(std::uint64_t)) {
+            std::uint64_t word;
+            std::memcpy(&word, name.data() + i, sizeof word);
+            if ((BytesBelow(word, '!') | BytesEqual(word, '\\') | BytesEqual(word, 0x7f)) != 0) {
+                return false;
+            }
+            for (std::uint64_t slashes = BytesEqual(word, '/'); slashes != 0;
+                 slashes &= slashes - 1) {
+                const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(slashes)) / 8;
+                if (!IsNamePart(name.substr(start, at - start))) {
+                    return false;
+                }
+                start = at + 1;
+            }
         }
-        std::string_view part = name.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..") {
+    }
+    for (; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (byte == '/') {
+            if (!IsNamePart(name.substr(start, i - start))) {
+                return false;
+            }
+            start = i + 1;
+        } else if (IsRefusedByte(byte)) {
             return false;
         }
-        start = end + 1;
     }
-    return true;
+    return IsNamePart(name.substr(start));
 }
 
 struct ZipArchive::Handle {

@@ -2,8 +2,11 @@
 // Comparing names and digests without regard to case, for ASCII letters only: file names in
 // version files and hex digests are compared this way, whatever their other bytes are.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/text/word_hash.h"
 
 namespace engine {
 
@@ -30,6 +33,23 @@ inline bool EqualIgnoringAsciiCase(std::string_view left, std::string_view right
         }
     }
     return true;
+}
+
+// Eight bytes with their ASCII capitals made small, all at once.
+inline std::uint64_t LowerAsciiWord(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    // Each byte's low seven bits plus an offset sets its top bit from 'A' on, or past 'Z'; no
+    // sum carries into the next byte.
+    const std::uint64_t low = word & (0x7f * kOnes);
+    const std::uint64_t fromA = low + (0x80 - 'A') * kOnes;
+    const std::uint64_t pastZ = low + (0x80 - 'Z' - 1) * kOnes;
+    const std::uint64_t capitals = fromA & ~pastZ & ~word & (0x80 * kOnes);
+    return word | (capitals >> 2);
+}
+
+// A hash equal for two texts that are equal ignoring case, without a folded copy.
+inline std::size_t FoldedAsciiHash(std::string_view text) {
+    return HashWords(text, [](std::uint64_t word) { return LowerAsciiWord(word); });
 }
 
 }  // namespace engine

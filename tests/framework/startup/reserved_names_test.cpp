@@ -41,6 +41,8 @@ TEST(ReservedNamesTest, TheUpdatersOwnFilesAndFoldersAreReservedAtTheirPlace) {
         {".partial/0123", true},
         {"DownLoad/.Partial/a", true},
         {"DownLoad/.partial-old", true},
+        {"Data.v2/a.b/.partial/c", true},
+        {"Data.v2/a.b/.store-x", true},
         {"DownLoad/store-abc", false},
         {"DownLoad/a.store-b", false},
         {"DownLoad/partial", false},
