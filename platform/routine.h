@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <variant>
 
 #include "platform/scene/async_operation.h"
 #include "platform/scene/object_pool.h"
@@ -61,10 +62,11 @@ struct WaitCondition {
     enum class Kind { None, NextFrame, GameTime, RealTime, Predicate, Operation, Routine };
     Kind kind = Kind::None;
     std::uint64_t frame = 0;
-    double until = 0;
-    std::function<bool()> predicate;
-    std::shared_ptr<AsyncOperation> operation;
-    std::weak_ptr<RoutineState> routine;
+    // What the kind waits on (a time, a predicate, an operation or a routine), one at a time, so
+    // that every routine's frame stays small.
+    std::variant<double, std::function<bool()>, std::shared_ptr<AsyncOperation>,
+                 std::weak_ptr<RoutineState>>
+        on;
 };
 
 class [[nodiscard]] Routine {
@@ -72,9 +74,9 @@ class [[nodiscard]] Routine {
     struct promise_type;
     using Handle = std::coroutine_handle<promise_type>;
 
-    // Suspends the routine until its condition holds.
+    // Suspends the routine until the condition its promise holds; empty, so that it adds
+    // nothing to the routine's frame.
     struct Awaiter {
-        WaitCondition condition;
         bool await_ready() const noexcept { return false; }
         void await_suspend(Handle handle) noexcept;
         void await_resume() const noexcept {}

@@ -372,6 +372,7 @@ void Engine::RunEndOfFrameDestruction() {
                 // memory is still in the caches.
                 FreeBuried();
             }
+            ref.Reset();  // while the token is still in the caches, not in a pass of its own
         }
     }
     std::erase_if(hooks_, [](const FrameHook& hook) { return !hook.hook; });

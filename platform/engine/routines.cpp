@@ -22,52 +22,38 @@ bool Coroutine::isRunning() const {
 }
 
 void Routine::Awaiter::await_suspend(Handle handle) noexcept {
-    condition.frame = Engine::Current().clock().frameCount;
-    handle.promise().wait = std::move(condition);
+    handle.promise().wait.frame = Engine::Current().clock().frameCount;
 }
-
-namespace {
-
-Routine::Awaiter WaitFor(WaitCondition::Kind kind) {
-    Routine::Awaiter awaiter;
-    awaiter.condition.kind = kind;
-    return awaiter;
-}
-
-}  // namespace
 
 Routine::Awaiter Routine::promise_type::await_transform(NextFrame) {
-    return WaitFor(WaitCondition::Kind::NextFrame);
+    wait = {WaitCondition::Kind::NextFrame, 0, 0.0};
+    return {};
 }
 
 Routine::Awaiter Routine::promise_type::await_transform(WaitForSeconds wait) {
-    auto awaiter = WaitFor(WaitCondition::Kind::GameTime);
-    awaiter.condition.until = Engine::Current().clock().time + wait.seconds;
-    return awaiter;
+    this->wait = {WaitCondition::Kind::GameTime, 0, Engine::Current().clock().time + wait.seconds};
+    return {};
 }
 
 Routine::Awaiter Routine::promise_type::await_transform(WaitForSecondsRealtime wait) {
-    auto awaiter = WaitFor(WaitCondition::Kind::RealTime);
-    awaiter.condition.until = Engine::Current().clock().unscaledTime + wait.seconds;
-    return awaiter;
+    this->wait = {WaitCondition::Kind::RealTime, 0,
+                  Engine::Current().clock().unscaledTime + wait.seconds};
+    return {};
 }
 
 Routine::Awaiter Routine::promise_type::await_transform(WaitUntil wait) {
-    auto awaiter = WaitFor(WaitCondition::Kind::Predicate);
-    awaiter.condition.predicate = std::move(wait.predicate);
-    return awaiter;
+    this->wait = {WaitCondition::Kind::Predicate, 0, std::move(wait.predicate)};
+    return {};
 }
 
 Routine::Awaiter Routine::promise_type::await_transform(std::shared_ptr<AsyncOperation> operation) {
-    auto awaiter = WaitFor(WaitCondition::Kind::Operation);
-    awaiter.condition.operation = std::move(operation);
-    return awaiter;
+    wait = {WaitCondition::Kind::Operation, 0, std::move(operation)};
+    return {};
 }
 
 Routine::Awaiter Routine::promise_type::await_transform(Coroutine routine) {
-    auto awaiter = WaitFor(WaitCondition::Kind::Routine);
-    awaiter.condition.routine = std::move(routine.state_);
-    return awaiter;
+    wait = {WaitCondition::Kind::Routine, 0, std::move(routine.state_)};
+    return {};
 }
 
 Routine::Awaiter Routine::promise_type::await_transform(Routine&& nested) {
@@ -159,15 +145,19 @@ bool Engine::IsReady(const WaitCondition& wait) const {
         case WaitCondition::Kind::NextFrame:
             return true;
         case WaitCondition::Kind::GameTime:
-            return clock_.time >= wait.until;
+            return clock_.time >= std::get<double>(wait.on);
         case WaitCondition::Kind::RealTime:
-            return clock_.unscaledTime >= wait.until;
-        case WaitCondition::Kind::Predicate:
-            return !wait.predicate || wait.predicate();
-        case WaitCondition::Kind::Operation:
-            return !wait.operation || wait.operation->isDone();
+            return clock_.unscaledTime >= std::get<double>(wait.on);
+        case WaitCondition::Kind::Predicate: {
+            const auto& predicate = std::get<std::function<bool()>>(wait.on);
+            return !predicate || predicate();
+        }
+        case WaitCondition::Kind::Operation: {
+            const auto& operation = std::get<std::shared_ptr<AsyncOperation>>(wait.on);
+            return !operation || operation->isDone();
+        }
         case WaitCondition::Kind::Routine: {
-            auto child = wait.routine.lock();
+            auto child = std::get<std::weak_ptr<RoutineState>>(wait.on).lock();
             return !child || child->finished;
         }
     }

@@ -1,6 +1,48 @@
 #include "platform/scene/object_pool.h"
 
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace engine {
+namespace {
+
+// A region aligned to its size, marked for large pages, or nullptr where there are none.
+std::byte* MapRegion(std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Twice the size, then the unaligned ends go back.
+    void* mapped =
+        mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        return nullptr;
+    }
+    auto* start = static_cast<std::byte*>(mapped);
+    const auto address = reinterpret_cast<std::uintptr_t>(start);
+    const std::size_t head = (bytes - address % bytes) % bytes;
+    if (head != 0) {
+        munmap(start, head);
+    }
+    munmap(start + head + bytes, bytes - head);
+    madvise(start + head, bytes, MADV_HUGEPAGE);  // a hint: without it the region still works
+    return start + head;
+#else
+    (void)bytes;
+    return nullptr;
+#endif
+}
+
+}  // namespace
+
+void ObjectPool::Unmap::operator()(std::byte* region) const noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    munmap(region, kRegionBytes);
+#else
+    (void)region;
+#endif
+}
+
 namespace {
 
 // The prefix of a tagged block: the pool it came from, or none. Sized to keep blocks aligned.
@@ -50,13 +92,29 @@ void* ObjectPool::Allocate(std::size_t size) {
 // another lie one after another.
 void* ObjectPool::Carve(SizeClass& sizeClass, std::size_t blockSize) {
     if (sizeClass.next == nullptr || sizeClass.next + blockSize > sizeClass.end) {
-        chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kChunkBytes));
-        sizeClass.next = chunks_.back().get();
+        sizeClass.next = NewChunk();
         sizeClass.end = sizeClass.next + kChunkBytes;
     }
     void* block = sizeClass.next;
     sizeClass.next += blockSize;
     return block;
+}
+
+std::byte* ObjectPool::NewChunk() {
+    if (regionNext_ == regionEnd_ && chunks_.size() >= kChunksBeforeRegions) {
+        if (std::unique_ptr<std::byte, Unmap> region{MapRegion(kRegionBytes)}) {
+            regions_.push_back(std::move(region));
+            regionNext_ = regions_.back().get();
+            regionEnd_ = regionNext_ + kRegionBytes;
+        }
+    }
+    if (regionNext_ != regionEnd_) {
+        std::byte* chunk = regionNext_;
+        regionNext_ += kChunkBytes;
+        return chunk;
+    }
+    chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kChunkBytes));
+    return chunks_.back().get();
 }
 
 void ObjectPool::Free(void* block, std::size_t size) noexcept {

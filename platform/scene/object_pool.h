@@ -45,6 +45,11 @@ class ObjectPool {
     static constexpr std::size_t kLargestBlock = 1024;
     static constexpr std::size_t kClasses = kLargestBlock / kGranule;
     static constexpr std::size_t kChunkBytes = 64 * 1024;
+    // Past the first chunks, chunks are cut from regions the system may back with large pages,
+    // so that a walk over many objects misses the address translation cache as rarely as a walk
+    // over a few; a small pool never maps one.
+    static constexpr std::size_t kRegionBytes = 2 * 1024 * 1024;
+    static constexpr std::size_t kChunksBeforeRegions = 16;
 
     struct FreeBlock {
         FreeBlock* next;
@@ -60,6 +65,7 @@ class ObjectPool {
 
     static std::size_t ClassOf(std::size_t size) { return (size + kGranule - 1) / kGranule - 1; }
     void* Carve(SizeClass& sizeClass, std::size_t blockSize);
+    std::byte* NewChunk();
     void Release(void* block, std::size_t size) noexcept;
     void FreeElsewhere(void* block, std::size_t size) noexcept;
     void TakeRemoteFrees();
@@ -69,6 +75,12 @@ class ObjectPool {
     const std::thread::id owner_ = std::this_thread::get_id();
     SizeClass classes_[kClasses];
     std::vector<std::unique_ptr<std::byte[]>> chunks_;
+    struct Unmap {
+        void operator()(std::byte* region) const noexcept;
+    };
+    std::vector<std::unique_ptr<std::byte, Unmap>> regions_;
+    std::byte* regionNext_ = nullptr;  // the next chunk of the newest region
+    std::byte* regionEnd_ = nullptr;
     std::size_t inUse_ = 0;
     bool retired_ = false;
 

@@ -21,12 +21,12 @@ GameObject& SiblingList::at(std::size_t index) const {
 
 std::size_t SiblingList::IndexOf(const GameObject& item) const {
     Compact();
-    return item.siblingSlot_;
+    return item.siblingSlot_ - slotBase_;
 }
 
 void SiblingList::Add(std::unique_ptr<GameObject> item) {
     CompactIfSparse();
-    item->siblingSlot_ = items_.size();
+    item->siblingSlot_ = slotBase_ + items_.size();
     items_.push_back(std::move(item));
 }
 
@@ -35,12 +35,12 @@ void SiblingList::Insert(std::size_t index, std::unique_ptr<GameObject> item) {
     index = std::min(index, items_.size());
     items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
     for (std::size_t i = index; i < items_.size(); ++i) {
-        items_[i]->siblingSlot_ = i;
+        items_[i]->siblingSlot_ = slotBase_ + i;
     }
 }
 
 std::unique_ptr<GameObject> SiblingList::Take(GameObject& item) {
-    const std::size_t slot = item.siblingSlot_;
+    const std::size_t slot = item.siblingSlot_ - slotBase_;
     if (slot >= items_.size() || items_[slot].get() != &item) {
         return nullptr;
     }
@@ -71,11 +71,22 @@ void SiblingList::Compact() const {
     if (holes_ == 0) {
         return;
     }
+    std::size_t leading = 0;
+    while (leading < items_.size() && !items_[leading]) {
+        ++leading;
+    }
+    items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(leading));
+    slotBase_ += leading;
+    holes_ -= leading;
+    // Siblings before the first hole left keep their slots.
     std::size_t kept = 0;
-    for (auto& item : items_) {
-        if (item) {
-            item->siblingSlot_ = kept;
-            items_[kept++] = std::move(item);
+    while (kept < items_.size() && items_[kept]) {
+        ++kept;
+    }
+    for (std::size_t i = kept; i < items_.size(); ++i) {
+        if (items_[i]) {
+            items_[i]->siblingSlot_ = slotBase_ + kept;
+            items_[kept++] = std::move(items_[i]);
         }
     }
     items_.resize(kept);

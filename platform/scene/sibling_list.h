@@ -62,7 +62,10 @@ class SiblingList {
     void Compact() const;
     void CompactIfSparse();
 
+    // items_[i] is the sibling whose slot is slotBase_ + i: holes at the front close by moving
+    // the base, without touching the siblings that follow them.
     mutable std::vector<std::unique_ptr<GameObject>> items_;
+    mutable std::size_t slotBase_ = 0;
     mutable std::size_t holes_ = 0;
     mutable int walks_ = 0;
 };

@@ -144,6 +144,7 @@ TEST_F(SceneTest, SiblingsKeepTheirOrderAndIndicesWhileManyAreDestroyed) {
     const SiblingCase cases[] = {
         {"every other", [](int i, int) { return i % 2 == 0; }},
         {"the first ones", [](int i, int n) { return i < n - 5; }},
+        {"the first half and every third", [](int i, int n) { return i < n / 2 || i % 3 == 0; }},
         {"the last ones", [](int i, int) { return i >= 5; }},
         {"all but the middle", [](int i, int n) { return i != n / 2; }},
         {"all", [](int, int) { return true; }},
