@@ -110,7 +110,7 @@ engine::Routine AssetDownloadRoutine::Download() {
         std::string failure = std::move(current.failure);
         const std::filesystem::path& partial = current.partial;
         if (failure.empty()) {
-            const auto& request = current.request;
+            std::shared_ptr<engine::WebRequest> request = std::move(current.request);
             float noted = request->progress();
             while (!request->isDone()) {
                 if (request->progress() > noted) {
@@ -145,7 +145,8 @@ engine::Routine AssetDownloadRoutine::Download() {
             } else {
                 // This request is over: the next one goes out now, so that its transfer overlaps
                 // storing and recording this file. A second entry of the same file would reopen
-                // the partial file that is about to be stored.
+                // the partial file that is about to be stored. This request's buffers go first.
+                request.reset();
                 if (m_List.size() > 1 && !SamePartialFile(m_List[1], entry)) {
                     early = Request(m_List[1]);
                 }
