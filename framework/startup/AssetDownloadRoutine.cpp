@@ -19,6 +19,18 @@ std::uint64_t DeclaredBytes(const DownloadDataEntity& entry) {
     return entry.Size > 0 ? static_cast<std::uint64_t>(entry.Size) * 1024 : 0;
 }
 
+std::string AddressOf(const DownloadDataEntity& entry) {
+    return DownloadMgr::DownloadUrl + "/" + entry.FullName;
+}
+
+bool SamePartialFile(const DownloadDataEntity& one, const DownloadDataEntity& other) {
+    return one.FullName == other.FullName && one.MD5 == other.MD5;
+}
+
+bool SameEntry(const DownloadDataEntity& one, const DownloadDataEntity& other) {
+    return SamePartialFile(one, other) && one.Size == other.Size;
+}
+
 void RemoveFile(const std::filesystem::path& file) {
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
@@ -66,26 +78,39 @@ void AssetDownloadRoutine::Update() {
     }
 }
 
+AssetDownloadRoutine::FileRequest AssetDownloadRoutine::Request(const DownloadDataEntity& entry) {
+    FileRequest started;
+    started.entry = entry;
+    try {
+        started.partial = PartialFileOf(entry);
+    } catch (const std::exception& error) {
+        started.failure = error.what();
+        return started;
+    }
+    engine::RequestOptions options =
+        engine::FileRequestOptions(started.partial, DeclaredBytes(entry));
+    if (DeclaredBytes(entry) < kResumeFromBytes) {
+        options.partialKeptBytes = 0;
+    }
+    started.request = engine::WebRequest::Get(AddressOf(entry), options);
+    return started;
+}
+
 engine::Routine AssetDownloadRoutine::Download() {
+    // The head's request when it went out while the file before it was being stored.
+    std::optional<FileRequest> early;
     while (!m_List.empty()) {
         const DownloadDataEntity entry = m_List.front();
         m_CurrentDownloadData = entry;
         AssetDownload& coordinator = *AssetDownload::Instance();
-        const std::string address = DownloadMgr::DownloadUrl + "/" + entry.FullName;
-        std::string failure;
-        std::filesystem::path partial;
-        try {
-            partial = PartialFileOf(entry);
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
+        const std::string address = AddressOf(entry);
+        FileRequest current =
+            early && SameEntry(early->entry, entry) ? std::move(*early) : Request(entry);
+        early.reset();
+        std::string failure = std::move(current.failure);
+        const std::filesystem::path& partial = current.partial;
         if (failure.empty()) {
-            engine::RequestOptions options =
-                engine::FileRequestOptions(partial, DeclaredBytes(entry));
-            if (DeclaredBytes(entry) < kResumeFromBytes) {
-                options.partialKeptBytes = 0;
-            }
-            const auto request = engine::WebRequest::Get(address, options);
+            std::shared_ptr<engine::WebRequest> request = std::move(current.request);
             float noted = request->progress();
             while (!request->isDone()) {
                 if (request->progress() > noted) {
@@ -118,10 +143,18 @@ engine::Routine AssetDownloadRoutine::Download() {
                 }
                 failure = "digest mismatch";
             } else {
+                // This request is over: the next one goes out now, so that its transfer overlaps
+                // storing and recording this file. A second entry of the same file would reopen
+                // the partial file that is about to be stored. This request's buffers go first.
+                request.reset();
+                if (m_List.size() > 1 && !SamePartialFile(m_List[1], entry)) {
+                    early = Request(m_List[1]);
+                }
                 try {
                     DownloadMgr::Instance().Store().StoreFile(entry.FullName, partial);
                 } catch (const std::exception& error) {
                     failure = error.what();
+                    early.reset();  // this entry is tried again first
                 }
             }
         }

@@ -3,15 +3,18 @@
 // with a range request when an earlier try of a large file stopped), checks the bytes against the
 // entry's digest, stores them atomically and hands the entry to the planner's record. A failed
 // request is logged with its kind and tried again after 1, 2, 4 ... 30 seconds; the entry stays at
-// the head of the queue meanwhile. One request in flight at a time.
+// the head of the queue meanwhile. One request in flight at a time: the next file's request goes
+// out once this one's is over, while this file is stored and recorded.
 
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "framework/startup/DownloadDataEntity.h"
+#include "platform/http.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
 
@@ -43,6 +46,14 @@ class AssetDownloadRoutine : public engine::Behaviour {
     void Update() override;
 
   private:
+    // An entry's request with the partial file its bytes go to, or why it could not start.
+    struct FileRequest {
+        DownloadDataEntity entry;
+        std::filesystem::path partial;
+        std::shared_ptr<engine::WebRequest> request;
+        std::string failure;
+    };
+    static FileRequest Request(const DownloadDataEntity& entry);
     engine::Routine Download();
 
     engine::Coroutine running_;

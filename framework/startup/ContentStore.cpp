@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/content/zip_archive.h"
@@ -37,7 +38,7 @@ void WriteAll(int descriptor, std::string_view bytes, const fs::path& destinatio
     }
 }
 
-void Sync(const fs::path& path, int flags) {
+void FlushPath(const fs::path& path, int flags) {
     const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC);
     if (descriptor < 0) {
         throw Failure("Cannot open for flushing", path, errno);
@@ -136,7 +137,7 @@ fs::path ContentStore::Prepare(std::string_view fullName) {
         throw Failure("Cannot create the folder of", destination, code.value());
     }
     for (const fs::path& folder : missing) {
-        pendingFolders_.insert(folder.parent_path());
+        pending_.folders.insert(folder.parent_path());
     }
     return destination;
 }
@@ -145,8 +146,8 @@ void ContentStore::Store(std::string_view fullName, std::string_view bytes) {
     const fs::path destination = Prepare(fullName);
     ReplaceThroughTemporary(destination,
                             [&](int descriptor) { WriteAll(descriptor, bytes, destination); });
-    pendingFiles_.insert(destination);
-    pendingFolders_.insert(destination.parent_path());
+    pending_.files.insert(destination);
+    pending_.folders.insert(destination.parent_path());
 }
 
 void ContentStore::StoreFile(std::string_view fullName, const fs::path& source) {
@@ -171,28 +172,83 @@ void ContentStore::StoreFile(std::string_view fullName, const fs::path& source) 
         std::error_code ignored;
         fs::remove(source, ignored);
     }
-    pendingFiles_.insert(destination);
-    pendingFolders_.insert(destination.parent_path());
+    pending_.files.insert(destination);
+    pending_.folders.insert(destination.parent_path());
 }
 
-void ContentStore::Flush() {
-    if (pendingFiles_.size() + pendingFolders_.size() >= kSyncWholeFileSystemFrom &&
-        SyncFileSystem(dataFolder_)) {
-        pendingFiles_.clear();
-        pendingFolders_.clear();
+void ContentStore::Sync(const fs::path& dataFolder, Pending& pending) {
+    if (pending.files.size() + pending.folders.size() >= kSyncWholeFileSystemFrom &&
+        SyncFileSystem(dataFolder)) {
+        pending.files.clear();
+        pending.folders.clear();
         return;
     }
-    while (!pendingFiles_.empty()) {
-        const fs::path& file = *pendingFiles_.begin();
+    while (!pending.files.empty()) {
+        const fs::path& file = *pending.files.begin();
         std::error_code code;
         // A file removed since it was stored has nothing left to flush.
         if (fs::exists(file, code)) {
-            Sync(file, O_RDONLY);
+            FlushPath(file, O_RDONLY);
         }
-        pendingFiles_.erase(pendingFiles_.begin());
+        pending.files.erase(pending.files.begin());
     }
-    while (!pendingFolders_.empty()) {
-        Sync(*pendingFolders_.begin(), O_RDONLY | O_DIRECTORY);
-        pendingFolders_.erase(pendingFolders_.begin());
+    while (!pending.folders.empty()) {
+        FlushPath(*pending.folders.begin(), O_RDONLY | O_DIRECTORY);
+        pending.folders.erase(pending.folders.begin());
+    }
+}
+
+void ContentStore::Flush() {
+    WaitForBackgroundFlush();
+    Sync(dataFolder_, pending_);
+}
+
+ContentStore::~ContentStore() {
+    if (flusher_.joinable()) {
+        flusher_.join();
+    }
+}
+
+bool ContentStore::FlushInBackground(std::function<void()> durable) {
+    if (BackgroundFlushRunning()) {
+        return false;
+    }
+    std::exception_ptr before;
+    try {
+        WaitForBackgroundFlush();
+    } catch (...) {
+        before = std::current_exception();
+    }
+    flushing_ = std::exchange(pending_, {});
+    flushed_.store(false, std::memory_order_relaxed);
+    flusher_ = std::thread([this, durable = std::move(durable)] {
+        try {
+            Sync(dataFolder_, flushing_);
+            durable();
+        } catch (...) {
+            flushFailure_ = std::current_exception();
+        }
+        flushed_.store(true, std::memory_order_release);
+    });
+    if (before) {
+        std::rethrow_exception(before);
+    }
+    return true;
+}
+
+void ContentStore::WaitForBackgroundFlush() {
+    if (flusher_.joinable()) {
+        TakeBackgroundFlush();
+    }
+}
+
+void ContentStore::TakeBackgroundFlush() {
+    flusher_.join();
+    // What did not reach the disk is flushed again next time.
+    pending_.files.merge(flushing_.files);
+    pending_.folders.merge(flushing_.folders);
+    flushing_ = {};
+    if (std::exception_ptr failure = std::exchange(flushFailure_, nullptr)) {
+        std::rethrow_exception(failure);
     }
 }

@@ -3,12 +3,17 @@
 // file or the whole new one under the final name: each is written to a temporary file in its own
 // folder and renamed into place. The flushes to the disk are batched: a store only marks its file
 // pending, and Flush() makes every pending file and folder durable at once, before any record
-// names them.
+// names them. FlushInBackground() does the same on a thread of its own, so that the frames go on
+// while the disk catches up; every other flush waits for it first.
 
+#include <atomic>
 #include <cstddef>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string_view>
+#include <thread>
 
 class ContentStore {
   public:
@@ -20,6 +25,10 @@ class ContentStore {
 
     // Removes temporaries under dataFolder that no live store holds.
     explicit ContentStore(std::filesystem::path dataFolder);
+    // Waits for a flush in the background.
+    ~ContentStore();
+    ContentStore(const ContentStore&) = delete;
+    ContentStore& operator=(const ContentStore&) = delete;
 
     const std::filesystem::path& dataFolder() const { return dataFolder_; }
     // dataFolder / fullName; std::invalid_argument for a name that could leave the folder.
@@ -40,15 +49,39 @@ class ContentStore {
     // Puts the stored files and the folders naming them on the disk. Throws std::runtime_error
     // when a flush fails; what is still pending stays so for the next call.
     void Flush();
-    bool HasPending() const { return !pendingFiles_.empty() || !pendingFolders_.empty(); }
+    bool HasPending() const { return !pending_.files.empty() || !pending_.folders.empty(); }
+
+    // Takes what is pending now and puts it on the disk on a thread of its own; once it is there,
+    // that thread runs durable() (which may throw). Returns false, starting nothing, while the
+    // one before still runs. Throws std::runtime_error, after starting, with the failure of the
+    // one before, whose files are pending again (and in this flush).
+    bool FlushInBackground(std::function<void()> durable);
+    bool BackgroundFlushRunning() const {
+        return flusher_.joinable() && !flushed_.load(std::memory_order_acquire);
+    }
+    // Waits for the flush in the background, if any; throws as FlushInBackground.
+    void WaitForBackgroundFlush();
 
   private:
     // From this many pending files and folders on, a flush syncs the whole file system at once.
     static constexpr std::size_t kSyncWholeFileSystemFrom = 8;
 
+    struct Pending {
+        std::set<std::filesystem::path> files;
+        std::set<std::filesystem::path> folders;
+    };
+    // Puts pending on the disk, emptying it as it goes: what stays failed or was not reached.
+    static void Sync(const std::filesystem::path& dataFolder, Pending& pending);
+    // Joins a finished flush in the background; rethrows its failure.
+    void TakeBackgroundFlush();
+
     std::filesystem::path Prepare(std::string_view fullName);
 
     std::filesystem::path dataFolder_;
-    std::set<std::filesystem::path> pendingFiles_;
-    std::set<std::filesystem::path> pendingFolders_;
+    Pending pending_;
+    // The flush in the background: its files, its thread and, once finished, its failure.
+    Pending flushing_;
+    std::thread flusher_;
+    std::atomic<bool> flushed_{false};
+    std::exception_ptr flushFailure_;
 };

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "framework/common/Global.h"
 #include "framework/core/UIDispatcher.h"
@@ -350,9 +353,22 @@ void DownloadMgr::FlushRecords() {
     if (!records_) {
         return;
     }
+    ContentStore& store = records_->store;
+    if (store.BackgroundFlushRunning()) {
+        return;
+    }
     try {
-        records_->local.Flush();
-        records_->noPage.Flush();
+        auto marks = std::make_shared<std::vector<VersionRecord::PendingMark>>();
+        for (VersionRecord* record : {&records_->local, &records_->noPage}) {
+            if (std::optional<VersionRecord::PendingMark> mark = record->BeginMark()) {
+                marks->push_back(std::move(*mark));
+            }
+        }
+        store.FlushInBackground([marks] {
+            for (const VersionRecord::PendingMark& mark : *marks) {
+                mark.Make();
+            }
+        });
     } catch (const std::exception& error) {
         engine::Log::Error(std::string("Cannot flush the stored files: ") + error.what());
     }

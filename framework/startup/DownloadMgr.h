@@ -110,8 +110,9 @@ class DownloadMgr : public Singleton<DownloadMgr> {
 
     // The store every file of the data folder lands through; std::logic_error before the set-up.
     ContentStore& Store();
-    // Puts the stored files and the records' journals on the disk; the coordinator calls it in
-    // batches while downloads arrive.
+    // Puts the stored files and the records' journals on the disk on a thread beside the frames
+    // (nothing while the flush before still runs); the coordinator calls it in batches while
+    // downloads arrive. A failed flush is logged at the next call.
     void FlushRecords();
     // Writes both records whole and drops their journals: when no download is queued.
     void FoldRecords();

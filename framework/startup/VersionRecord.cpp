@@ -220,6 +220,52 @@ void VersionRecord::Flush() {
     unmarkedLines_ = false;
 }
 
+VersionRecord::PendingMark::PendingMark(int journal, off_t at, fs::path folder)
+    : journal_(journal), at_(at), folder_(std::move(folder)) {}
+
+VersionRecord::PendingMark::~PendingMark() {
+    if (journal_ >= 0) {
+        ::close(journal_);
+    }
+}
+
+VersionRecord::PendingMark::PendingMark(PendingMark&& other) noexcept
+    : journal_(std::exchange(other.journal_, -1)),
+      at_(other.at_),
+      folder_(std::move(other.folder_)) {}
+
+void VersionRecord::PendingMark::Make() const {
+    if (::pwrite(journal_, "\n", 1, at_) != 1 || ::fsync(journal_) != 0) {
+        throw std::runtime_error(std::string("Cannot mark the journal of the stored files: ") +
+                                 std::generic_category().message(errno));
+    }
+    if (!folder_.empty()) {
+        const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+    }
+}
+
+std::optional<VersionRecord::PendingMark> VersionRecord::BeginMark() {
+    if (journal_ < 0 || !unmarkedLines_) {
+        return std::nullopt;
+    }
+    const fs::path journal = JournalOf(store_.PathOf(fileName_));
+    // Not the appending descriptor: a write at an offset there would land at the end.
+    const int marking = ::open(journal.c_str(), O_WRONLY | O_CLOEXEC);
+    if (marking < 0) {
+        throw Failure("Cannot open", journal, errno);
+    }
+    PendingMark mark(marking, ::lseek(journal_, 0, SEEK_END),
+                     journalOnDisk_ ? fs::path() : journal.parent_path());
+    Append("-\n");
+    journalOnDisk_ = true;
+    unmarkedLines_ = false;
+    return mark;
+}
+
 void VersionRecord::Replace(std::string_view text) {
     store_.Flush();
     store_.Store(fileName_, text);

@@ -12,9 +12,13 @@
 // last mark count, since the files of the others may not have reached the disk.
 //
 // Journal layout: line 1 the version, line 2 "boot " + the machine's boot id, then entry lines
-// and empty marks. Every line ends with a line feed.
+// and empty marks. Every line ends with a line feed. A mark made beside the frames (BeginMark)
+// is first a line "-", which readers pass over, and becomes a mark once the files are on the disk.
+
+#include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -67,6 +71,27 @@ class VersionRecord {
     bool HasJournal() const { return journal_ >= 0 || journalBroken_; }
     // Flushes the store, then marks the journal's lines as backed by the disk.
     void Flush();
+
+    // A mark for the journal's lines so far, to be made on another thread once the store has
+    // put their files on the disk: the journal holds a placeholder line for it meanwhile.
+    class PendingMark {
+      public:
+        PendingMark(int journal, off_t at, std::filesystem::path folder);
+        ~PendingMark();
+        PendingMark(PendingMark&& other) noexcept;
+        PendingMark& operator=(PendingMark&&) = delete;
+        // Turns the placeholder into the mark and puts it on the disk (with the journal's folder
+        // when it is not empty). Throws std::runtime_error when it cannot.
+        void Make() const;
+
+      private:
+        int journal_;  // a description of its own, without appending
+        off_t at_;
+        std::filesystem::path folder_;
+    };
+    // Appends the placeholder of a mark for every line not yet marked; nothing when there is none.
+    // Throws std::runtime_error when the journal cannot be written.
+    std::optional<PendingMark> BeginMark();
     // Flushes the store, writes the record whole and drops the journal.
     void Fold();
 

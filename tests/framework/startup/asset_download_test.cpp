@@ -144,3 +144,39 @@ TEST_F(ThreeDownloads, TotalsCountQueuedAndStoredKilobytesWithTheFileInProgress)
 }
 
 }  // namespace
+
+// The next file's request goes out while a file is stored; when the store fails, the file that
+// failed is fetched again first and the next one after it.
+TEST_F(ThreeDownloads, AFileThatCannotBeStoredIsFetchedAgainBeforeTheNextOne) {
+    releaseHalf = true;
+    const std::string first = kSizes.begin()->first;
+    // A folder in the way of the first file's name.
+    const fs::path blocker = temp / ("data/" + first);
+    fs::create_directories(blocker / "in-the-way");
+    Launch();
+    const auto warned = [&] {
+        const std::vector<std::string> lines = log.lines();
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.starts_with("Download of " + first + " failed");
+        });
+    };
+    ASSERT_TRUE(test_support::StepUntil(frames, warned));
+    fs::remove_all(blocker);
+
+    // Frames of 0.1 s, so that the retry's wait passes.
+    ASSERT_TRUE(test_support::StepUntil(
+        frames, [&] { return completions == 1; }, 0.1));
+    std::vector<std::string> order;
+    for (const auto& [name, size] : kSizes) {
+        order.push_back(name);
+        EXPECT_EQ(ReadFile(temp / ("data/" + name)), bodies.at(name)) << name;
+    }
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find(" have the digest ") != std::string::npos;
+    }));
+    const std::lock_guard lock(requestedMutex);
+    ASSERT_GE(requested.size(), order.size() + 1);
+    EXPECT_EQ(requested.front(), first);
+    EXPECT_EQ(std::vector(requested.end() - 3, requested.end()), order);
+}

@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,6 +147,62 @@ TEST_F(VersionRecordTest, FilesReachTheDiskBeforeTheLinesThatNameThemAreMarked) 
     EXPECT_EQ(order[order.size() - 2], "fsync " + (data / "VersionFile.txt.journal").string());
     EXPECT_EQ(ReadFile(data / "VersionFile.txt.journal"),
               "1.0.5\nboot boot-1\nDownLoad/a.bytes n1 1 1\n\n");
+}
+
+// A mark made beside the frames: a placeholder until the store's flush on its own thread has put
+// the files on the disk, and only then a mark; lines recorded meanwhile stay below it.
+TEST_F(VersionRecordTest,
+       AMarkMadeInTheBackgroundVouchesForTheLinesAboveItOnceTheFilesAreOnTheDisk) {
+    struct Case {
+        const char* what;
+        bool flushed;
+        std::string bootAtReopen;
+        std::string expected;
+    };
+    const std::string both = "1.0.5\nDownLoad/a.bytes n1 1 1\nDownLoad/B.bytes n2 1 1\n";
+    const Case cases[] = {
+        {"placeholder, same boot: every whole line", false, "boot-1", both},
+        {"placeholder, another boot: nothing", false, "boot-2", kLocal},
+        {"mark, same boot: every whole line", true, "boot-1", both},
+        {"mark, another boot: the line above it", true, "boot-2",
+         "1.0.5\nDownLoad/a.bytes n1 1 1\nDownLoad/B.bytes d2 2 0\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        fs::remove_all(temp.path());
+        temp.Write("VersionFile.txt", kLocal);
+        const fs::path data = fs::canonical(temp.path());
+        {
+            ContentStore store(data);
+            VersionRecord record(store, "VersionFile.txt", "boot-1");
+            store.Store("DownLoad/a.bytes", "new");
+            record.Record("1.0.5", Entry("DownLoad/a.bytes", "n1"));
+            test_support::SyncJournal syncs;
+            std::optional<VersionRecord::PendingMark> mark = record.BeginMark();
+            ASSERT_TRUE(mark);
+            EXPECT_FALSE(record.BeginMark());  // no line since
+            record.Record("1.0.5", Entry("DownLoad/B.bytes", "n2"));
+            EXPECT_EQ(ReadFile(Journal()),
+                      "1.0.5\nboot boot-1\nDownLoad/a.bytes n1 1 1\n-\nDownLoad/B.bytes n2 1 1\n");
+            if (test.flushed) {
+                ASSERT_TRUE(store.FlushInBackground([&] { mark->Make(); }));
+                store.WaitForBackgroundFlush();
+                EXPECT_EQ(ReadFile(Journal()),
+                          "1.0.5\nboot boot-1\nDownLoad/a.bytes n1 1 1\n\n\n"
+                          "DownLoad/B.bytes n2 1 1\n");
+                const std::vector<std::string> order = syncs.Take();
+                const auto at = [&](const std::string& entry) {
+                    return std::find(order.begin(), order.end(), entry) - order.begin();
+                };
+                const std::string journal = "fsync " + (data / "VersionFile.txt.journal").string();
+                EXPECT_LT(at("fsync " + (data / "DownLoad/a.bytes").string()), at(journal));
+                EXPECT_LT(at(journal), static_cast<std::ptrdiff_t>(order.size()));
+            }
+        }
+        ContentStore store(data);
+        VersionRecord record(store, "VersionFile.txt", test.bootAtReopen);
+        EXPECT_EQ(ReadFile(temp / "VersionFile.txt"), test.expected);
+    }
 }
 
 TEST_F(VersionRecordTest, ANewVersionMidUpdateFoldsTheOldOneFirst) {
