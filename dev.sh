@@ -2,9 +2,9 @@
 # The project's commands. Run from the repository root.
 #   ./dev.sh launch   install what is needed, build the default preset and the sample game's content,
 #                     then play the sample game's first launch and a second one, with screenshots
-#   ./dev.sh test     install what is needed, build, and run every test (default and asan builds),
-#                     the threaded tests under ThreadSanitizer, then replay every fuzz target's
-#                     seed corpus
+#   ./dev.sh test     install what is needed, build, and run every test (default and asan builds,
+#                     the asan build's replaying every fuzz target's seed corpus), then the
+#                     threaded tests under ThreadSanitizer
 #   ./dev.sh build    install what is needed and build the default preset
 #   ./dev.sh bench    build and run every benchmark program, then sum up the verdicts of their bars
 #   ./dev.sh fuzz     build the fuzz targets and run each for FUZZ_SECONDS (default 60) seconds
@@ -73,6 +73,7 @@ test_preset() {
 
 # An input that makes a target allocate more than any loader may, or grow past the memory cap, is
 # a finding: the largest block a loader allows is 256 MB (a sound's samples, an atlas's pixels).
+# The asan build's seed replays (fuzz/CMakeLists.txt) hold the same limits.
 fuzz_limits=(-rss_limit_mb=2048 -malloc_limit_mb=384)
 fuzz_corpus=build/fuzz/fuzz-corpus
 # Known leaks inside the system's decoder libraries, each with the reason it is suppressed.
@@ -89,35 +90,6 @@ fuzz_targets() {
 # The fuzz preset builds only the fuzz targets, what they link and their seed corpora.
 build_fuzz_targets() {
   cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$jobs" --target fuzz_targets
-}
-
-# Runs each fuzz target once over every input of its seed corpus; a crash, a leak or a limit hit
-# fails the run.
-replay_fuzz_corpora() {
-  build_fuzz_targets || { failed=$((failed + 1)); return 1; }
-  local target name log status=0
-  log=$(mktemp)
-  for target in $(fuzz_targets); do
-    name=$(basename "$target")
-    if [ -z "$(ls -A "$fuzz_corpus/$name" 2>/dev/null)" ]; then
-      echo "$name: no seed corpus in $fuzz_corpus/$name"
-      failed=$((failed + 1))
-      status=1
-      continue
-    fi
-    if LSAN_OPTIONS=$fuzz_lsan_options "$target" "${fuzz_limits[@]}" -runs=0 "$fuzz_corpus/$name" \
-      >"$log" 2>&1; then
-      echo "$name: replayed $(ls "$fuzz_corpus/$name" | wc -l) seeds"
-      passed=$((passed + 1))
-    else
-      tail -n 40 "$log"
-      echo "$name: FAILED on its seed corpus"
-      failed=$((failed + 1))
-      status=1
-    fi
-  done
-  rm -f "$log"
-  return $status
 }
 
 # Fuzzes every target in turn, from its seeds, keeping what it finds new under build/fuzz/work
@@ -244,8 +216,7 @@ case "${1:-}" in
     test_preset asan || status=1
     # The tsan preset builds the threaded tests only.
     test_preset tsan -L threaded || status=1
-    replay_fuzz_corpora || status=1
-    # Tests of the three builds and one replay per fuzz target.
+    # Tests of the three builds; the asan build's include one replay per fuzz target.
     echo "$passed passed, $failed failed"
     [ "$failed" -eq 0 ] || status=1
     exit $status

@@ -64,7 +64,7 @@ std::size_t FindSection(std::string_view format, int section) {
     return 0;
 }
 
-Layout Scan(std::string_view format, std::size_t at) {
+Layout ScanLayout(std::string_view format, std::size_t at) {
     Layout layout;
     while (at < format.size() && format[at] != ';') {
         const char c = format[at++];
@@ -195,7 +195,7 @@ void CustomNumberFormat::AppendTo(std::string& out, const DecimalDigits& value, 
     std::size_t section = FindSection(format, number.digits.empty() ? 2 : number.negative ? 1 : 0);
     Layout layout;
     while (true) {
-        layout = Scan(format, section);
+        layout = ScanLayout(format, section);
         if (number.digits.empty()) {
             Round(number, 0, binaryFloat);
             break;

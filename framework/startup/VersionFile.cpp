@@ -14,7 +14,7 @@
 namespace {
 
 // The white space a decimal field may carry around its number.
-bool IsWhite(char c) {
+bool IsFieldWhite(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
@@ -105,7 +105,7 @@ bool IsUsableName(std::size_t lineNumber, std::string_view name) {
 
 std::int32_t VersionFile::ParseInt(std::string_view field) {
     std::size_t i = 0;
-    while (i < field.size() && IsWhite(field[i])) {
+    while (i < field.size() && IsFieldWhite(field[i])) {
         ++i;
     }
     bool negative = false;
@@ -129,7 +129,7 @@ std::int32_t VersionFile::ParseInt(std::string_view field) {
     if (i == digitsStart) {
         return 0;
     }
-    while (i < field.size() && IsWhite(field[i])) {
+    while (i < field.size() && IsFieldWhite(field[i])) {
         ++i;
     }
     if (i != field.size()) {

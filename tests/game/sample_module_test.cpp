@@ -31,7 +31,7 @@ fs::path BuildDir() {
 }
 
 // In one read: the libraries of an instrumented build are large.
-Bytes ReadBytes(const fs::path& path) {
+Bytes ReadModuleBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     EXPECT_TRUE(in) << path;
     Bytes bytes(in ? static_cast<std::size_t>(in.tellg()) : 0);
@@ -42,7 +42,7 @@ Bytes ReadBytes(const fs::path& path) {
 }
 
 Bytes ModuleBytes() {
-    return ReadBytes(BuildDir() / "game/HotUpdate.dll.so");
+    return ReadModuleBytes(BuildDir() / "game/HotUpdate.dll.so");
 }
 
 bool GameLoginRegistered() {
@@ -66,7 +66,7 @@ class SampleModuleTest : public ::testing::Test {
 TEST_F(SampleModuleTest, TheInstalledLibrariesHaveTheRunningInterface) {
     for (const char* library : {"libplatform.so", "libframework.so"}) {
         SCOPED_TRACE(library);
-        const Bytes installed = ReadBytes(BuildDir() / "framework-install/lib" / library);
+        const Bytes installed = ReadModuleBytes(BuildDir() / "framework-install/lib" / library);
         const std::string descriptor =
             hu::WriteInterfaceDescriptor({library, hu::ExportedSymbols(installed)});
         const hu::DescriptorCheck check = hu::CheckInterfaceDescriptor(
@@ -82,8 +82,8 @@ TEST_F(SampleModuleTest, PassesTheInterfaceCheckAndRegistersGameLogin) {
     hu::HotUpdateRuntime& runtime = hu::HotUpdateRuntime::Instance();
     for (const hu::InterfaceLibrary& library : hu::kInterfaceLibraries) {
         SCOPED_TRACE(library.descriptorName);
-        const Bytes descriptor = ReadBytes(BuildDir() / "descriptors" /
-                                           (std::string(library.descriptorName) + ".bytes"));
+        const Bytes descriptor = ReadModuleBytes(BuildDir() / "descriptors" /
+                                                 (std::string(library.descriptorName) + ".bytes"));
         const hu::DescriptorCheck check =
             runtime.LoadInterfaceDescriptor(descriptor, hu::DescriptorMode::Superset);
         EXPECT_EQ(check.result, hu::DescriptorResult::Ok) << check.detail;

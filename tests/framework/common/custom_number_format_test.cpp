@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/common/StrUtil.h"
+#include "support/decimal_text.h"
 
 namespace {
 
@@ -16,9 +17,7 @@ struct Case {
     const char* expected;
 };
 
-Decimal D(const char* text) {
-    return Decimal::Parse(text);
-}
+using test::D;
 
 void ExpectAll(const std::vector<Case>& cases) {
     for (const Case& c : cases) {

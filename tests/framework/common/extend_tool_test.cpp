@@ -7,13 +7,12 @@
 
 #include "framework/common/ExtendTool.h"
 #include "platform/engine.h"
+#include "support/decimal_text.h"
 #include "support/expect_vector.h"
 
 namespace {
 
-Decimal D(const char* text) {
-    return Decimal::Parse(text);
-}
+using test::D;
 
 void ExpectNear(const engine::Vector3& actual, const engine::Vector3& expected) {
     ExpectVectorNear(actual, expected, 1e-3f);

@@ -13,11 +13,11 @@
 
 namespace {
 
-class ProbeBus : public BattleDispatcherBase<ProbeBus, std::any, std::string> {
+class LifetimeProbeBus : public BattleDispatcherBase<LifetimeProbeBus, std::any, std::string> {
   public:
     bool Holds(std::string_view key) const { return dic.contains(key); }
 };
-using Handler = ProbeBus::Handler;
+using Handler = LifetimeProbeBus::Handler;
 using Calls = std::vector<std::string>;
 constexpr double kFrame = 1.0 / 60;
 
@@ -56,7 +56,7 @@ class HandlerLifetime : public ::testing::Test {
 
     engine::Engine engine;
     engine::ScopedLogCapture log;
-    ProbeBus bus;
+    LifetimeProbeBus bus;
     Calls journal;
 };
 
@@ -178,7 +178,7 @@ TEST_F(HandlerLifetime, ASubscriptionOutlivingItsOwnerRemovesNothing) {
 TEST_F(HandlerLifetime, ASubscriptionOutlivingItsBusDoesNothing) {
     ScopedSubscription outliving;
     {
-        ProbeBus shortLived;
+        LifetimeProbeBus shortLived;
         outliving = shortLived.Subscribe("X", Other("other"));
     }
     EXPECT_NO_THROW(outliving.Reset());

@@ -35,7 +35,7 @@ namespace hu = engine::hotupdate;
 using test_support::ReadFile;
 
 // The component type the probe module registers when it is loaded.
-constexpr const char* kProbeType = "HotUpdateProbe";
+constexpr const char* kLoadedProbeType = "HotUpdateProbe";
 constexpr const char* kMetadataLine = "LoadMetadataForAOTAssembly:";
 
 fs::path BuildDir() {
@@ -43,7 +43,7 @@ fs::path BuildDir() {
 }
 
 bool ProbeLoaded() {
-    return engine::TypeRegistry::Instance().Find(kProbeType) != nullptr;
+    return engine::TypeRegistry::Instance().Find(kLoadedProbeType) != nullptr;
 }
 
 std::vector<std::string> MetadataLines(const engine::ScopedLogCapture& log) {
@@ -79,7 +79,7 @@ std::string ForeignSignature(const std::string& bytes) {
 class CodeApp {
   public:
     CodeApp() {
-        engine::TypeRegistry::Instance().Unregister(kProbeType);
+        engine::TypeRegistry::Instance().Unregister(kLoadedProbeType);
         LoadDll::s_assetDatas.clear();
         for (const std::string& name : LoadDll::AOTMetaAssemblyNames()) {
             sources[name] = ReadFile(BuildDir() / "descriptors" / (name + ".bytes"));

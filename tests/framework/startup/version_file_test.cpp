@@ -10,7 +10,7 @@ namespace {
 
 using Entity = DownloadDataEntity;
 
-Entity Make(std::string name, std::string md5, int size, bool first) {
+Entity MakeEntity(std::string name, std::string md5, int size, bool first) {
     return Entity{
         .FullName = std::move(name), .MD5 = std::move(md5), .Size = size, .IsFristData = first};
 }
@@ -26,9 +26,12 @@ TEST(VersionFileTest, ParsesOnlyLinesOfExactlyFourFields) {
         {"an empty last line",
          "1.0.3\na/b.bytes d1 12 1\n",
          "1.0.3",
-         {Make("a/b.bytes", "d1", 12, true)}},
-        {"no last line feed", "1.0.3\na d1 12 0", "1.0.3", {Make("a", "d1", 12, false)}},
-        {"three fields ignored", "1.0\na d1 12\nb d2 3 1\n", "1.0", {Make("b", "d2", 3, true)}},
+         {MakeEntity("a/b.bytes", "d1", 12, true)}},
+        {"no last line feed", "1.0.3\na d1 12 0", "1.0.3", {MakeEntity("a", "d1", 12, false)}},
+        {"three fields ignored",
+         "1.0\na d1 12\nb d2 3 1\n",
+         "1.0",
+         {MakeEntity("b", "d2", 3, true)}},
         {"five fields ignored", "1.0\na d1 12 1 x\n", "1.0", {}},
         {"a double blank makes five fields", "1.0\na d1 12  1\n", "1.0", {}},
         {"a line of two blanks", "1.0\n  \n", "1.0", {}},
@@ -44,33 +47,35 @@ TEST(VersionFileTest, ParsesOnlyLinesOfExactlyFourFields) {
         {"duplicate names both kept in order",
          "1.0\na d1 1 1\na d2 2 0\n",
          "1.0",
-         {Make("a", "d1", 1, true), Make("a", "d2", 2, false)}},
+         {MakeEntity("a", "d1", 1, true), MakeEntity("a", "d2", 2, false)}},
         {"non-numeric size reads as 0",
          "1.0\na d1 12kb 1\nb d2 1.5 1\nc d3 - 1\n",
          "1.0",
-         {Make("a", "d1", 0, true), Make("b", "d2", 0, true), Make("c", "d3", 0, true)}},
+         {MakeEntity("a", "d1", 0, true), MakeEntity("b", "d2", 0, true),
+          MakeEntity("c", "d3", 0, true)}},
         {"sizes past 32 bits read as 0",
          "1.0\na d 2147483648 0\nb d 99999999999999999999999 0\n",
          "1.0",
-         {Make("a", "d", 0, false), Make("b", "d", 0, false)}},
+         {MakeEntity("a", "d", 0, false), MakeEntity("b", "d", 0, false)}},
         {"the 32-bit limits and signs",
          "1.0\na d 2147483647 0\nb d -2147483648 0\nc d +7 0\n",
          "1.0",
-         {Make("a", "d", 2147483647, false), Make("b", "d", -2147483648, false),
-          Make("c", "d", 7, false)}},
+         {MakeEntity("a", "d", 2147483647, false), MakeEntity("b", "d", -2147483648, false),
+          MakeEntity("c", "d", 7, false)}},
         {"IsFristData reads the integer 1",
          "1.0\na d 1 01\nb d 1 \t1\nc d 1 1\r\nd d 1 2\n",
          "1.0",
-         {Make("a", "d", 1, true), Make("b", "d", 1, true), Make("c", "d", 1, true),
-          Make("d", "d", 1, false)}},
+         {MakeEntity("a", "d", 1, true), MakeEntity("b", "d", 1, true),
+          MakeEntity("c", "d", 1, true), MakeEntity("d", "d", 1, false)}},
         {"IsFristData that is not a number",
          "1.0\na d 1 true\nb d 1 1.0\nc d 1 x1\n",
          "1.0",
-         {Make("a", "d", 1, false), Make("b", "d", 1, false), Make("c", "d", 1, false)}},
+         {MakeEntity("a", "d", 1, false), MakeEntity("b", "d", 1, false),
+          MakeEntity("c", "d", 1, false)}},
         {"the version line is kept as it is",
          " 1.0.3 \r\na d 1 1\n",
          " 1.0.3 \r",
-         {Make("a", "d", 1, true)}},
+         {MakeEntity("a", "d", 1, true)}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
@@ -92,8 +97,8 @@ std::string ParseAmongKeptLines(const std::vector<std::string>& names, const std
 
     engine::ScopedLogCapture log;
     const VersionFileContent content = VersionFile::Parse(text);
-    EXPECT_EQ(content.entries, (std::vector<Entity>{Make("kept/first", "d", 1, true),
-                                                    Make("kept/last", "d", 1, false)}));
+    EXPECT_EQ(content.entries, (std::vector<Entity>{MakeEntity("kept/first", "d", 1, true),
+                                                    MakeEntity("kept/last", "d", 1, false)}));
     EXPECT_EQ(content.rejectedNames, names);
     EXPECT_EQ(log.sink().Count(fault + " file name"), names.size());
     EXPECT_EQ(VersionFile::FirstPackageNames(text), (std::vector<std::string>{"kept/first"}));
@@ -125,9 +130,9 @@ TEST(VersionFileTest, RejectsTheUpdatersOwnNamesAndLogsEach) {
 }
 
 TEST(VersionFileTest, WritesTheFormatAndReadsItBack) {
-    const std::vector<Entity> entries = {Make("DownLoad/a.bytes", "0123abcd", 16, true),
-                                         Make("DownLoad/b.bytes", "ffee", 0, false),
-                                         Make("DownLoad/c.bytes", "99", -3, true)};
+    const std::vector<Entity> entries = {MakeEntity("DownLoad/a.bytes", "0123abcd", 16, true),
+                                         MakeEntity("DownLoad/b.bytes", "ffee", 0, false),
+                                         MakeEntity("DownLoad/c.bytes", "99", -3, true)};
     const std::string text = VersionFile::Format("1.0.5", entries);
     EXPECT_EQ(text,
               "1.0.5\nDownLoad/a.bytes 0123abcd 16 1\nDownLoad/b.bytes ffee 0 0\n"
