@@ -237,10 +237,8 @@ std::unique_ptr<AssetBundle> AssetBundle::LoadFromAddress(const std::string& add
 
 std::unique_ptr<AssetBundle> AssetBundle::Load(const MappedZip& archive) {
     const std::string& file = archive.label();
-    for (const std::string& entry : archive.EntryNames()) {
-        if (!IsSafeEntryName(entry)) {
-            throw ContentError(file + ": entry name \"" + entry + "\" leaves its folder");
-        }
+    if (const std::optional<std::string> unsafe = archive.FirstUnsafeEntryName()) {
+        throw ContentError(file + ": entry name \"" + *unsafe + "\" leaves its folder");
     }
     if (!archive.Has("manifest.json")) {
         throw ContentError(file + ": no manifest.json");

@@ -63,6 +63,7 @@ void MappedZip::Index() {
     if (std::uint64_t(directory) + directorySize > end) {
         throw broken("the central directory lies outside the file");
     }
+    entries_.reserve(count);
     std::size_t at = directory;
     for (std::uint16_t i = 0; i < count; ++i) {
         if (at + 46 > end || Read32(all, at) != kDirectoryEntry) {
@@ -101,12 +102,15 @@ void MappedZip::Index() {
     }
 }
 
-std::vector<std::string> MappedZip::EntryNames() const {
-    std::vector<std::string> names;
-    for (const auto& [name, entry] : entries_) {
-        names.push_back(name);
+std::optional<std::string> MappedZip::FirstUnsafeEntryName() const {
+    const std::pair<const std::string, Entry>* first = nullptr;
+    for (const auto& named : entries_) {
+        if ((first == nullptr || named.second.index < first->second.index) &&
+            !IsSafeEntryName(named.first)) {
+            first = &named;
+        }
     }
-    return names;
+    return first != nullptr ? std::optional(first->first) : std::nullopt;
 }
 
 SharedBytes MappedZip::Read(std::string_view name) const {

@@ -9,11 +9,12 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/content/shared_bytes.h"
@@ -39,7 +40,8 @@ class MappedZip {
     static MappedZip FromMemory(std::string bytes, const std::string& label);
 
     const std::string& label() const { return label_; }
-    std::vector<std::string> EntryNames() const;
+    // The first name in the directory that would leave its folder; none when all stay inside.
+    std::optional<std::string> FirstUnsafeEntryName() const;
     bool Has(std::string_view name) const { return entries_.find(name) != entries_.end(); }
     // The entry's bytes, checked against its checksum. Throws ContentError when missing or
     // damaged.
@@ -94,7 +96,14 @@ class MappedZip {
     std::string label_;
     std::shared_ptr<const void> owner_;
     std::string_view bytes_;
-    std::map<std::string, Entry, std::less<>> entries_;
+    // Names are looked up by views, without a copy.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    std::unordered_map<std::string, Entry, NameHash, std::equal_to<>> entries_;
 };
 
 }  // namespace engine
