@@ -187,6 +187,10 @@ std::vector<MappedZip::Taken> MappedZip::ReadEach(const std::vector<std::string>
         std::string_view packed;
     };
     std::vector<Work> work;
+    // Whether the checksum of an entry found in place was taken as the file was read.
+    auto takenAsRead = [&](const Work& item) {
+        return item.entry->checkedAt == std::uint64_t(item.packed.data() - bytes_.data());
+    };
     std::vector<std::size_t> firstAt(entries_.size(), names.size());
     std::vector<std::pair<std::size_t, std::size_t>> repeats;
     std::uint64_t total = 0;
@@ -239,8 +243,8 @@ std::vector<MappedZip::Taken> MappedZip::ReadEach(const std::vector<std::string>
             inflating.push_back(w);
             continue;
         }
-        if (item.entry->checkedAt == std::uint64_t(item.packed.data() - bytes_.data())) {
-            continue;  // its checksum was taken as the file was read
+        if (takenAsRead(item)) {
+            continue;
         }
         for (std::size_t offset = 0; offset < item.packed.size();) {
             if (filled == slice) {
@@ -278,7 +282,7 @@ std::vector<MappedZip::Taken> MappedZip::ReadEach(const std::vector<std::string>
     // A stored entry's checksum joins those of its pieces, in order.
     std::vector<std::uint32_t> crcs(work.size(), 0);
     for (std::size_t w = 0; w < work.size(); ++w) {
-        if (work[w].entry->checkedAt == std::uint64_t(work[w].packed.data() - bytes_.data())) {
+        if (!taken[work[w].at].error && takenAsRead(work[w])) {
             crcs[w] = work[w].entry->checkedCrc;
         }
     }
