@@ -24,9 +24,11 @@ constexpr unsigned kSlicesPerThread = 4;
 
 }  // namespace
 
-MappedZip MappedZip::FromMemory(std::string bytes, const std::string& label) {
+MappedZip MappedZip::FromMemory(std::string bytes, const std::string& label,
+                                std::shared_ptr<ContentWorkers> workers) {
     MappedZip zip;
     zip.label_ = label;
+    zip.workers_ = std::move(workers);
     auto owned = std::make_shared<const std::string>(std::move(bytes));
     zip.bytes_ = *owned;
     zip.owner_ = std::move(owned);
@@ -277,7 +279,7 @@ std::vector<MappedZip::Taken> MappedZip::ReadEach(const std::vector<std::string>
                 libdeflate_crc32(0, work[piece.work].packed.data() + piece.offset, piece.length));
         }
     };
-    ContentWorkers::Shared()->Run(inflating.size() + sliceStarts.size() - 1, threads, run);
+    workers_->Run(inflating.size() + sliceStarts.size() - 1, threads, run);
 
     // A stored entry's checksum joins those of its pieces, in order.
     std::vector<std::uint32_t> crcs(work.size(), 0);

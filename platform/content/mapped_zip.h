@@ -17,12 +17,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/content/content_workers.h"
 #include "platform/content/shared_bytes.h"
 
 namespace engine {
 
 class ContentError;
-class ContentWorkers;
 class RegularFile;
 
 class MappedZip {
@@ -35,9 +35,12 @@ class MappedZip {
 
     // Throws ContentError when the file is missing, not a regular file, not a zip or
     // inconsistent (an entry name given twice included).
-    static MappedZip Open(const std::filesystem::path& path);
+    // The container reads and checks on workers, which it holds while it lives.
+    static MappedZip Open(const std::filesystem::path& path,
+                          std::shared_ptr<ContentWorkers> workers = ContentWorkers::Shared());
     // A container already in memory; label names it in errors.
-    static MappedZip FromMemory(std::string bytes, const std::string& label);
+    static MappedZip FromMemory(std::string bytes, const std::string& label,
+                                std::shared_ptr<ContentWorkers> workers = ContentWorkers::Shared());
 
     const std::string& label() const { return label_; }
     // The first name in the directory that would leave its folder; none when all stay inside.
@@ -94,6 +97,7 @@ class MappedZip {
     SharedBytes Inflated(std::string_view name, const Entry& entry, std::string_view packed) const;
 
     std::string label_;
+    std::shared_ptr<ContentWorkers> workers_;
     std::shared_ptr<const void> owner_;
     std::string_view bytes_;
     // Names are looked up by views, without a copy.

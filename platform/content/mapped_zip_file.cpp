@@ -88,18 +88,20 @@ SharedBytes ReadWhole(const RegularFile& file, const std::string& label, Content
 
 }  // namespace
 
-MappedZip MappedZip::Open(const std::filesystem::path& path) {
+MappedZip MappedZip::Open(const std::filesystem::path& path,
+                          std::shared_ptr<ContentWorkers> workers) {
     MappedZip zip;
     zip.label_ = path.string();
+    zip.workers_ = std::move(workers);
     try {
         const RegularFile file(path);
-        const std::shared_ptr<ContentWorkers> workers = ContentWorkers::Shared();
-        if (zip.ReadChecking(file, *workers)) {
+        if (zip.ReadChecking(file, *zip.workers_)) {
             return zip;
         }
         MappedZip again;
         again.label_ = zip.label_;
-        SharedBytes bytes = ReadWhole(file, again.label_, *workers);
+        again.workers_ = zip.workers_;
+        SharedBytes bytes = ReadWhole(file, again.label_, *again.workers_);
         again.bytes_ = bytes.bytes;
         again.owner_ = std::move(bytes.owner);
         again.Index();

@@ -90,9 +90,10 @@ TEST(ContentWorkersPoolTest, EveryPartRunsOnceForEachCallerAndTheLastHolderStops
     EXPECT_TRUE(watched.expired());
 }
 
-// Containers opened on several threads at once through the shared workers each get their own
-// bytes whole, checked.
-TEST_F(ContentWorkersTest, ContainersOpenedOnSeveralThreadsAtOnceReadWhole) {
+// Containers opened on several threads at once through the same workers each get their own
+// bytes whole, checked; the workers' maker lets go of them while the loads run, and the last
+// container to go stops and joins them.
+TEST_F(ContentWorkersTest, ContainersLoadWholeOnSeveralThreadsWhileTheirWorkersAreLetGo) {
     engine::ZipWriter writer;
     std::vector<std::string> names;
     for (char blob = 'a'; blob <= 'f'; ++blob) {
@@ -100,13 +101,20 @@ TEST_F(ContentWorkersTest, ContainersOpenedOnSeveralThreadsAtOnceReadWhole) {
         writer.Add(names.back(), std::string((1 << 20) + blob, blob), blob == 'b');
     }
     writer.Write(temp / "many.bytes");
+    auto workers = std::make_shared<engine::ContentWorkers>();
+    const std::weak_ptr<engine::ContentWorkers> watched = workers;
     std::atomic<int> wrong{0};
+    std::atomic<int> started{0};
     {
         std::vector<std::jthread> readers;
         for (int reader = 0; reader < 4; ++reader) {
-            readers.emplace_back([&] {
+            readers.emplace_back([&, held = workers]() mutable {
                 for (int round = 0; round < 5; ++round) {
-                    const auto zip = engine::MappedZip::Open(temp / "many.bytes");
+                    const auto zip = round % 2 == 0
+                                         ? engine::MappedZip::Open(temp / "many.bytes", held)
+                                         : engine::MappedZip::FromMemory(
+                                               ReadFile(temp / "many.bytes"), "many", held);
+                    started.fetch_add(1);
                     const auto taken = zip.ReadEach(names);
                     for (std::size_t i = 0; i < names.size(); ++i) {
                         const char blob = names[i][0];
@@ -116,10 +124,16 @@ TEST_F(ContentWorkersTest, ContainersOpenedOnSeveralThreadsAtOnceReadWhole) {
                                      : 1;
                     }
                 }
+                held.reset();
             });
         }
+        while (started.load() == 0) {
+            std::this_thread::yield();
+        }
+        workers.reset();
     }
     EXPECT_EQ(wrong.load(), 0);
+    EXPECT_TRUE(watched.expired());
 }
 
 }  // namespace
