@@ -39,6 +39,7 @@
 #include "pattern_bytes.h"
 #include "peak_memory.h"
 #include "platform/content.h"
+#include "platform/content/content_workers.h"
 #include "platform/engine.h"
 #include "platform/http.h"
 #include "support/nginx_server.h"
@@ -168,13 +169,12 @@ class PinnedCores {
     cpu_set_t before_;
 };
 
-// Runs work(0) to work(threads - 1), each on a thread of its own but the first.
+// Runs work(0) to work(threads - 1) on the calling thread and on threads - 1 others of a pool
+// that lives as long as the process, as a program that reads files on threads keeps one.
 void OnThreads(unsigned threads, const std::function<void(unsigned)>& work) {
-    std::vector<std::jthread> helpers;
-    for (unsigned i = 1; i < threads; ++i) {
-        helpers.emplace_back(work, i);
-    }
-    work(0);
+    static const std::shared_ptr<engine::ContentWorkers> pool =
+        std::make_shared<engine::ContentWorkers>();
+    pool->Run(threads, threads, [&](std::size_t part) { work(static_cast<unsigned>(part)); });
 }
 
 // The peer's read: the whole file into a buffer of its own in parts on threads threads, then

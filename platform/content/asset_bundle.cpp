@@ -139,8 +139,13 @@ struct ManifestItem {
 
 std::unique_ptr<Asset> DecodeAsset(const ManifestItem& item, const std::string& name,
                                    const SharedBytes& shared, const std::shared_ptr<AssetMap>& map,
-                                   const std::string& where) {
+                                   const std::string& file) {
     const std::string& type = *item.type;
+    // Opaque assets are served in place; the others are decoded, naming their asset in errors.
+    if (type == "text" || type == "bytes") {
+        return std::make_unique<TextAsset>(name, shared);
+    }
+    const std::string where = file + " asset " + name;
     const std::string_view bytes = shared.bytes;
     if (type == "template") {
         try {
@@ -184,9 +189,6 @@ std::unique_ptr<Asset> DecodeAsset(const ManifestItem& item, const std::string& 
     }
     if (type == "font") {
         return FontAsset::Decode(name, bytes);
-    }
-    if (type == "text" || type == "bytes") {
-        return std::make_unique<TextAsset>(name, shared);
     }
     throw ContentError(where + ": unknown asset type \"" + type + "\"");
 }
@@ -235,10 +237,8 @@ std::unique_ptr<AssetBundle> AssetBundle::LoadFromAddress(const std::string& add
 
 std::unique_ptr<AssetBundle> AssetBundle::Load(const MappedZip& archive) {
     const std::string& file = archive.label();
-    for (const std::string& entry : archive.EntryNames()) {
-        if (!IsSafeEntryName(entry)) {
-            throw ContentError(file + ": entry name \"" + entry + "\" leaves its folder");
-        }
+    if (const std::optional<std::string> unsafe = archive.FirstUnsafeEntryName()) {
+        throw ContentError(file + ": entry name \"" + *unsafe + "\" leaves its folder");
     }
     if (!archive.Has("manifest.json")) {
         throw ContentError(file + ": no manifest.json");
@@ -308,21 +308,21 @@ std::unique_ptr<AssetBundle> AssetBundle::Load(const MappedZip& archive) {
             throw ContentError(file + ": every asset needs a \"name\", \"type\" and \"entry\"");
         }
         const std::string& entry = entries[i];
-        const std::string where = file + " asset " + *name;
+        auto where = [&] { return file + " asset " + *name; };
         auto [slot, added] = bundle->assets_->try_emplace(*name);
         if (name->empty() || !added) {
-            throw ContentError(where + ": an asset name must be given once");
+            throw ContentError(where() + ": an asset name must be given once");
         }
         if (!IsSafeEntryName(entry)) {
-            throw ContentError(where + ": entry name \"" + entry + "\" leaves its folder");
+            throw ContentError(where() + ": entry name \"" + entry + "\" leaves its folder");
         }
         if (!taken[i].found) {
-            throw ContentError(where + ": missing entry " + entry);
+            throw ContentError(where() + ": missing entry " + entry);
         }
         if (taken[i].error) {
             std::rethrow_exception(taken[i].error);
         }
-        slot->second = DecodeAsset(item, *name, taken[i].bytes, bundle->assets_, where);
+        slot->second = DecodeAsset(item, *name, taken[i].bytes, bundle->assets_, file);
         if (dynamic_cast<SceneAsset*>(slot->second.get()) != nullptr) {
             bundle->sceneNames_.push_back(*name);
         }

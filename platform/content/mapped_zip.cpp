@@ -1,17 +1,14 @@
 #include "platform/content/mapped_zip.h"
 
 #include <libdeflate.h>
-#include <sched.h>
 
 #include <algorithm>
-#include <atomic>
 #include <new>
 #include <system_error>
-#include <thread>
 
+#include "platform/content/content_workers.h"
 #include "platform/content/zip_archive.h"
 #include "platform/content/zip_format.h"
-#include "platform/files/regular_file.h"
 
 namespace engine {
 
@@ -19,120 +16,19 @@ namespace {
 
 using namespace zip_format;
 
-std::uint32_t Read32(std::string_view bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) {
-        value = (value << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
-    }
-    return value;
-}
-
-std::uint16_t Read16(std::string_view bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) |
-                                      (static_cast<std::uint8_t>(bytes[at + 1]) << 8));
-}
-
-// Below this many bytes per thread, starting one costs more than it saves.
-constexpr std::uint64_t kBytesPerWorker = 2u << 20;
-constexpr unsigned kMostWorkers = 4;
-
-// Large files are copied out of the page cache by a few threads at once: one thread's copy is
-// the bulk of a bundle's load time.
-constexpr std::size_t kBytesPerReader = std::size_t{2} << 20;
-constexpr std::size_t kMostReaders = 4;
-
-// The cores this process may run on: more threads than that only take turns.
-unsigned UsableCores() {
-    cpu_set_t cores;
-    if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
-        return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// The whole file in memory of its own: less when it was cut short since it was opened.
-SharedBytes ReadWhole(const RegularFile& file, const std::string& label) {
-    if (file.size() > MappedZip::kMostTotalBytes) {
-        throw ContentError("Cannot open " + label + ": " + std::to_string(file.size()) +
-                           " bytes, more than the " + std::to_string(MappedZip::kMostTotalBytes) +
-                           " a file may hold");
-    }
-    const std::size_t size = static_cast<std::size_t>(file.size());
-    std::shared_ptr<char[]> buffer;
-    try {
-        buffer = std::make_shared_for_overwrite<char[]>(size);
-    } catch (const std::bad_alloc&) {
-        throw ContentError("Cannot open " + label + ": not enough memory");
-    }
-    const std::size_t parts = std::clamp<std::size_t>(
-        size / kBytesPerReader, 1, std::min<std::size_t>(kMostReaders, UsableCores()));
-    const std::size_t part = (size + parts - 1) / parts;
-    std::vector<std::size_t> got(parts, 0);
-    std::vector<std::exception_ptr> failures(parts);
-    auto readPart = [&](std::size_t index) {
-        const std::size_t start = index * part;
-        const std::size_t length = std::min(part, size - start);
-        try {
-            while (got[index] < length) {
-                const std::size_t read = file.ReadAt(buffer.get() + start + got[index],
-                                                     length - got[index], start + got[index]);
-                if (read == 0) {
-                    return;  // the file ends early
-                }
-                got[index] += read;
-            }
-        } catch (...) {
-            failures[index] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> readers;
-        for (std::size_t i = 1; i < parts; ++i) {
-            try {
-                readers.emplace_back(readPart, i);
-            } catch (const std::system_error&) {
-                readPart(i);  // no thread to spare: this one reads the part
-            }
-        }
-        readPart(0);
-    }
-    // What was read is all there is, up to the first part that ended early.
-    std::size_t length = 0;
-    for (std::size_t i = 0; i < parts; ++i) {
-        if (failures[i]) {
-            std::rethrow_exception(failures[i]);
-        }
-        length += got[i];
-        if (got[i] < std::min(part, size - i * part)) {
-            break;
-        }
-    }
-    const std::string_view bytes(buffer.get(), length);
-    return {std::move(buffer), bytes};
-}
+// Checksums not taken as the file was read are checked in slices cut across entries by bytes,
+// a few for each thread and no smaller than this, so that a few large entries still spread
+// evenly over the threads.
+constexpr std::uint64_t kLeastSliceBytes = std::uint64_t{256} << 10;
+constexpr unsigned kSlicesPerThread = 4;
 
 }  // namespace
 
-MappedZip MappedZip::Open(const std::filesystem::path& path) {
-    MappedZip zip;
-    zip.label_ = path.string();
-    SharedBytes bytes;
-    try {
-        bytes = ReadWhole(RegularFile(path), zip.label_);
-    } catch (const ContentError&) {
-        throw;
-    } catch (const std::runtime_error& error) {
-        throw ContentError(error.what());
-    }
-    zip.bytes_ = bytes.bytes;
-    zip.owner_ = std::move(bytes.owner);
-    zip.Index();
-    return zip;
-}
-
-MappedZip MappedZip::FromMemory(std::string bytes, const std::string& label) {
+MappedZip MappedZip::FromMemory(std::string bytes, const std::string& label,
+                                std::shared_ptr<ContentWorkers> workers) {
     MappedZip zip;
     zip.label_ = label;
+    zip.workers_ = std::move(workers);
     auto owned = std::make_shared<const std::string>(std::move(bytes));
     zip.bytes_ = *owned;
     zip.owner_ = std::move(owned);
@@ -140,26 +36,26 @@ MappedZip MappedZip::FromMemory(std::string bytes, const std::string& label) {
     return zip;
 }
 
+std::size_t MappedZip::FindEnd() const {
+    const std::string_view all = bytes_;
+    if (all.size() >= 22) {
+        // The end record sits in the last 22 bytes plus a comment of at most 64 KB.
+        const std::size_t lowest = all.size() > kMostTailBytes ? all.size() - kMostTailBytes : 0;
+        for (std::size_t at = all.size() - 22 + 1; at-- > lowest;) {
+            if (Read32(all, at) == kEndOfDirectory) {
+                return at;
+            }
+        }
+    }
+    throw ContentError("Cannot open " + label_ + ": not a zip archive");
+}
+
 void MappedZip::Index() {
     const std::string_view all = bytes_;
     auto broken = [&](const std::string& what) {
         return ContentError("Cannot open " + label_ + ": " + what);
     };
-    if (all.size() < 22) {
-        throw broken("not a zip archive");
-    }
-    // The end record sits in the last 22 bytes plus a comment of at most 64 KB.
-    std::size_t end = std::string_view::npos;
-    const std::size_t lowest = all.size() > 22 + 65535 ? all.size() - 22 - 65535 : 0;
-    for (std::size_t at = all.size() - 22 + 1; at-- > lowest;) {
-        if (Read32(all, at) == kEndOfDirectory) {
-            end = at;
-            break;
-        }
-    }
-    if (end == std::string_view::npos) {
-        throw broken("not a zip archive");
-    }
+    const std::size_t end = FindEnd();
     const std::uint16_t count = Read16(all, end + 10);
     const std::uint32_t directorySize = Read32(all, end + 12);
     const std::uint32_t directory = Read32(all, end + 16);
@@ -169,14 +65,23 @@ void MappedZip::Index() {
     if (std::uint64_t(directory) + directorySize > end) {
         throw broken("the central directory lies outside the file");
     }
+    entries_.reserve(count);
     std::size_t at = directory;
     for (std::uint16_t i = 0; i < count; ++i) {
         if (at + 46 > end || Read32(all, at) != kDirectoryEntry) {
             throw broken("damaged central directory");
         }
-        Entry entry{Read16(all, at + 10), Read32(all, at + 16), Read32(all, at + 20),
-                    Read32(all, at + 24), Read32(all, at + 42)};
         const std::size_t nameLength = Read16(all, at + 28);
+        // Local headers almost always repeat the directory's name and extra field.
+        const std::uint64_t likelyData =
+            std::uint64_t{Read32(all, at + 42)} + 30 + nameLength + Read16(all, at + 30);
+        Entry entry{Read16(all, at + 10),
+                    Read32(all, at + 16),
+                    Read32(all, at + 20),
+                    Read32(all, at + 24),
+                    Read32(all, at + 42),
+                    entries_.size(),
+                    likelyData};
         const std::size_t skip = nameLength + Read16(all, at + 30) + Read16(all, at + 32);
         if (at + 46 + skip > end || entry.headerOffset + 30 > directory ||
             entry.headerOffset + 30 + entry.compressedSize > directory) {
@@ -199,12 +104,15 @@ void MappedZip::Index() {
     }
 }
 
-std::vector<std::string> MappedZip::EntryNames() const {
-    std::vector<std::string> names;
-    for (const auto& [name, entry] : entries_) {
-        names.push_back(name);
+std::optional<std::string> MappedZip::FirstUnsafeEntryName() const {
+    const std::pair<const std::string, Entry>* first = nullptr;
+    for (const auto& named : entries_) {
+        if ((first == nullptr || named.second.index < first->second.index) &&
+            !IsSafeEntryName(named.first)) {
+            first = &named;
+        }
     }
-    return names;
+    return first != nullptr ? std::optional(first->first) : std::nullopt;
 }
 
 SharedBytes MappedZip::Read(std::string_view name) const {
@@ -215,48 +123,57 @@ SharedBytes MappedZip::Read(std::string_view name) const {
     return Read(name, found->second);
 }
 
-SharedBytes MappedZip::Read(std::string_view name, const Entry& entry) const {
-    auto damaged = [&] {
-        return ContentError("Damaged entry " + std::string(name) + " in " + label_);
-    };
+ContentError MappedZip::Damaged(std::string_view name) const {
+    return ContentError("Damaged entry " + std::string(name) + " in " + label_);
+}
+
+std::string_view MappedZip::Packed(std::string_view name, const Entry& entry) const {
     const std::size_t header = entry.headerOffset;
     if (Read32(bytes_, header) != kLocalHeader) {
-        throw damaged();
+        throw Damaged(name);
     }
     const std::size_t data =
         header + 30 + Read16(bytes_, header + 26) + Read16(bytes_, header + 28);
     if (data + entry.compressedSize > bytes_.size()) {
-        throw damaged();
+        throw Damaged(name);
     }
-    const std::string_view packed = bytes_.substr(data, entry.compressedSize);
-    SharedBytes result;
-    if (entry.method == kStored && entry.size == entry.compressedSize) {
-        result = {owner_, packed};
-    } else if (entry.method == kDeflated) {
-        // The inflater writes every byte, so the buffer starts unfilled.
-        std::shared_ptr<char[]> inflated;
-        try {
-            inflated = std::make_shared_for_overwrite<char[]>(entry.size);
-        } catch (const std::bad_alloc&) {
-            throw ContentError("Cannot inflate " + std::string(name) + " in " + label_ +
-                               ": not enough memory");
-        }
-        std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
-            libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
-        if (libdeflate_deflate_decompress(inflater.get(), packed.data(), packed.size(),
-                                          inflated.get(), entry.size,
-                                          nullptr) != LIBDEFLATE_SUCCESS) {
-            throw damaged();
-        }
-        result = {inflated, std::string_view(inflated.get(), entry.size)};
-    } else {
+    if (!(entry.method == kStored && entry.size == entry.compressedSize) &&
+        entry.method != kDeflated) {
         throw ContentError("Entry " + std::string(name) + " in " + label_ +
                            " uses an unsupported compression method");
     }
-    if (libdeflate_crc32(0, result.bytes.data(), result.bytes.size()) != entry.crc) {
-        throw damaged();
+    return bytes_.substr(data, entry.compressedSize);
+}
+
+SharedBytes MappedZip::Inflated(std::string_view name, const Entry& entry,
+                                std::string_view packed) const {
+    // The inflater writes every byte, so the buffer starts unfilled.
+    std::shared_ptr<char[]> inflated;
+    try {
+        inflated = std::make_shared_for_overwrite<char[]>(entry.size);
+    } catch (const std::bad_alloc&) {
+        throw ContentError("Cannot inflate " + std::string(name) + " in " + label_ +
+                           ": not enough memory");
     }
-    return result;
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+        libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+    if (libdeflate_deflate_decompress(inflater.get(), packed.data(), packed.size(), inflated.get(),
+                                      entry.size, nullptr) != LIBDEFLATE_SUCCESS ||
+        libdeflate_crc32(0, inflated.get(), entry.size) != entry.crc) {
+        throw Damaged(name);
+    }
+    return {inflated, std::string_view(inflated.get(), entry.size)};
+}
+
+SharedBytes MappedZip::Read(std::string_view name, const Entry& entry) const {
+    const std::string_view packed = Packed(name, entry);
+    if (entry.method == kDeflated) {
+        return Inflated(name, entry, packed);
+    }
+    if (libdeflate_crc32(0, packed.data(), packed.size()) != entry.crc) {
+        throw Damaged(name);
+    }
+    return {owner_, packed};
 }
 
 }  // namespace engine
@@ -265,9 +182,18 @@ namespace engine {
 
 std::vector<MappedZip::Taken> MappedZip::ReadEach(const std::vector<std::string>& names) const {
     std::vector<Taken> taken(names.size());
-    std::vector<std::pair<std::size_t, const Entry*>> work;
-    // Where each name was first given, so that a repeated name is read once.
-    std::map<std::string_view, std::size_t> first;
+    // Each entry is read once, for the first place its name is given.
+    struct Work {
+        std::size_t at;
+        const Entry* entry;
+        std::string_view packed;
+    };
+    std::vector<Work> work;
+    // Whether the checksum of an entry found in place was taken as the file was read.
+    auto takenAsRead = [&](const Work& item) {
+        return item.entry->checkedAt == std::uint64_t(item.packed.data() - bytes_.data());
+    };
+    std::vector<std::size_t> firstAt(entries_.size(), names.size());
     std::vector<std::pair<std::size_t, std::size_t>> repeats;
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -278,10 +204,12 @@ std::vector<MappedZip::Taken> MappedZip::ReadEach(const std::vector<std::string>
         taken[i].found = true;
         // Every use counts: each asset decodes its entry on its own.
         total += found->second.size;
-        if (auto [earlier, added] = first.emplace(names[i], i); !added) {
-            repeats.emplace_back(i, earlier->second);
+        std::size_t& first = firstAt[found->second.index];
+        if (first != names.size()) {
+            repeats.emplace_back(i, first);
         } else {
-            work.emplace_back(i, &found->second);
+            first = i;
+            work.push_back({i, &found->second, {}});
         }
     }
     if (total > kMostTotalBytes) {
@@ -289,26 +217,93 @@ std::vector<MappedZip::Taken> MappedZip::ReadEach(const std::vector<std::string>
                            std::to_string(total) + " bytes, more than the " +
                            std::to_string(kMostTotalBytes) + " a bundle may hold");
     }
-    const unsigned workers = static_cast<unsigned>(
-        std::min<std::uint64_t>({total / kBytesPerWorker + 1, kMostWorkers, UsableCores()}));
+    const unsigned threads = ContentWorkers::ThreadsFor(total);
 
-    std::atomic<std::size_t> next{0};
-    auto drain = [&] {
-        for (std::size_t claimed; (claimed = next.fetch_add(1)) < work.size();) {
-            const auto [i, entry] = work[claimed];
-            try {
-                taken[i].bytes = Read(names[i], *entry);
-            } catch (...) {
-                taken[i].error = std::current_exception();
+    // Deflated entries are inflated whole, one part each; stored entries are served in place and
+    // checked in slices of even size cut across them, each slice's pieces checksummed apart.
+    std::vector<std::size_t> inflating;
+    struct Piece {
+        std::size_t work;
+        std::size_t offset;
+        std::size_t length;
+        std::uint32_t crc;
+    };
+    std::vector<Piece> pieces;
+    std::vector<std::size_t> sliceStarts;
+    const std::uint64_t slice = std::max<std::uint64_t>(
+        kLeastSliceBytes, (total + threads * kSlicesPerThread - 1) / (threads * kSlicesPerThread));
+    std::uint64_t filled = slice;
+    for (std::size_t w = 0; w < work.size(); ++w) {
+        Work& item = work[w];
+        try {
+            item.packed = Packed(names[item.at], *item.entry);
+        } catch (...) {
+            taken[item.at].error = std::current_exception();
+            continue;
+        }
+        if (item.entry->method == kDeflated) {
+            inflating.push_back(w);
+            continue;
+        }
+        if (takenAsRead(item)) {
+            continue;
+        }
+        for (std::size_t offset = 0; offset < item.packed.size();) {
+            if (filled == slice) {
+                sliceStarts.push_back(pieces.size());
+                filled = 0;
             }
+            const std::size_t length = static_cast<std::size_t>(
+                std::min<std::uint64_t>(item.packed.size() - offset, slice - filled));
+            pieces.push_back({w, offset, length, 0});
+            offset += length;
+            filled += length;
+        }
+    }
+    sliceStarts.push_back(pieces.size());
+
+    auto run = [&](std::size_t part) {
+        if (part < inflating.size()) {
+            const Work& item = work[inflating[part]];
+            try {
+                taken[item.at].bytes = Inflated(names[item.at], *item.entry, item.packed);
+            } catch (...) {
+                taken[item.at].error = std::current_exception();
+            }
+            return;
+        }
+        const std::size_t at = part - inflating.size();
+        for (std::size_t p = sliceStarts[at]; p < sliceStarts[at + 1]; ++p) {
+            Piece& piece = pieces[p];
+            piece.crc = static_cast<std::uint32_t>(
+                libdeflate_crc32(0, work[piece.work].packed.data() + piece.offset, piece.length));
         }
     };
-    {
-        std::vector<std::jthread> helpers;
-        for (unsigned i = 1; i < workers; ++i) {
-            helpers.emplace_back(drain);
+    workers_->Run(inflating.size() + sliceStarts.size() - 1, threads, run);
+
+    // A stored entry's checksum joins those of its pieces, in order.
+    std::vector<std::uint32_t> crcs(work.size(), 0);
+    for (std::size_t w = 0; w < work.size(); ++w) {
+        if (!taken[work[w].at].error && takenAsRead(work[w])) {
+            crcs[w] = work[w].entry->checkedCrc;
         }
-        drain();
+    }
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        const std::size_t w = pieces[p].work;
+        const bool first = p == 0 || pieces[p - 1].work != w;
+        crcs[w] =
+            Joined(first ? std::nullopt : std::optional(crcs[w]), pieces[p].crc, pieces[p].length);
+    }
+    for (std::size_t w = 0; w < work.size(); ++w) {
+        const Work& item = work[w];
+        if (item.entry->method == kDeflated || taken[item.at].error) {
+            continue;
+        }
+        if (crcs[w] == item.entry->crc) {
+            taken[item.at].bytes = {owner_, item.packed};
+        } else {
+            taken[item.at].error = std::make_exception_ptr(Damaged(names[item.at]));
+        }
     }
     for (const auto& [repeat, earlier] : repeats) {
         taken[repeat] = taken[earlier];

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/content.h"
+#include "platform/content/content_workers.h"
+#include "platform/content/mapped_zip.h"
 #include "platform/content/zip_writer.h"
 #include "platform/engine.h"
 #include "support/temp_dir.h"
@@ -52,6 +58,82 @@ TEST_F(ContentWorkersTest, LargeBundlesLoadWholeAndFailAtTheirFirstBadAsset) {
         EXPECT_NE(std::string(error.what()).find("Damaged entry b.bin"), std::string::npos)
             << error.what();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Callers on several threads share the workers; the one who drops the last hold on them, here a
+// caller and not their maker, stops and joins them.
+TEST(ContentWorkersPoolTest, EveryPartRunsOnceForEachCallerAndTheLastHolderStopsTheWorkers) {
+    auto workers = std::make_shared<engine::ContentWorkers>();
+    const std::weak_ptr<engine::ContentWorkers> watched = workers;
+    constexpr std::size_t kParts = 64;
+    std::atomic<int> wrong{0};
+    std::vector<std::jthread> callers;
+    for (int caller = 0; caller < 4; ++caller) {
+        callers.emplace_back([held = workers, &wrong]() mutable {
+            for (int round = 0; round < 50; ++round) {
+                std::array<std::atomic<int>, kParts> runs{};
+                held->Run(kParts, 4, [&](std::size_t part) { runs[part].fetch_add(1); });
+                for (const auto& ran : runs) {
+                    wrong += ran.load() == 1 ? 0 : 1;
+                }
+            }
+            held.reset();
+        });
+    }
+    workers.reset();
+    callers.clear();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_TRUE(watched.expired());
+}
+
+// Containers opened on several threads at once through the same workers each get their own
+// bytes whole, checked; the workers' maker lets go of them while the loads run, and the last
+// container to go stops and joins them.
+TEST_F(ContentWorkersTest, ContainersLoadWholeOnSeveralThreadsWhileTheirWorkersAreLetGo) {
+    engine::ZipWriter writer;
+    std::vector<std::string> names;
+    for (char blob = 'a'; blob <= 'f'; ++blob) {
+        names.push_back(std::string(1, blob) + ".bin");
+        writer.Add(names.back(), std::string((1 << 20) + blob, blob), blob == 'b');
+    }
+    writer.Write(temp / "many.bytes");
+    auto workers = std::make_shared<engine::ContentWorkers>();
+    const std::weak_ptr<engine::ContentWorkers> watched = workers;
+    std::atomic<int> wrong{0};
+    std::atomic<int> started{0};
+    {
+        std::vector<std::jthread> readers;
+        for (int reader = 0; reader < 4; ++reader) {
+            readers.emplace_back([&, held = workers]() mutable {
+                for (int round = 0; round < 5; ++round) {
+                    const auto zip = round % 2 == 0
+                                         ? engine::MappedZip::Open(temp / "many.bytes", held)
+                                         : engine::MappedZip::FromMemory(
+                                               ReadFile(temp / "many.bytes"), "many", held);
+                    started.fetch_add(1);
+                    const auto taken = zip.ReadEach(names);
+                    for (std::size_t i = 0; i < names.size(); ++i) {
+                        const char blob = names[i][0];
+                        wrong += !taken[i].error &&
+                                         taken[i].bytes.bytes == std::string((1 << 20) + blob, blob)
+                                     ? 0
+                                     : 1;
+                    }
+                }
+                held.reset();
+            });
+        }
+        while (started.load() == 0) {
+            std::this_thread::yield();
+        }
+        workers.reset();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_TRUE(watched.expired());
 }
 
 }  // namespace
