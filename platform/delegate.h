@@ -10,6 +10,8 @@
 
 #include <any>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -25,6 +27,15 @@ namespace engine {
 
 template <class Signature>
 class Delegate;
+
+// Where a run of delegates lies and what ends it early (see Delegate::CallRunUnchecked).
+struct DelegateRun {
+    const void* end;               // just past the last delegate of the run
+    std::size_t stride;            // bytes from one delegate to the next
+    const std::uint64_t* version;  // changes whenever the delegates are moved or removed
+    std::uint64_t versionAtStart;
+    std::uint64_t destructionsAtStart;
+};
 
 // How an argument travels to the bound function: references and scalars as they are, copyable
 // objects by const reference (so the one copy made is the function's own parameter), others moved.
@@ -132,6 +143,9 @@ class Delegate<R(Args...)> {
         constexpr auto method = Method;
         std::memcpy(delegate.method_.data(), &method, sizeof(method));
         delegate.thunk_ = &CallBound<Method, T>;
+        if constexpr (kPassesAgain) {
+            delegate.runCall_ = &CallBoundRun<Method, T>;
+        }
         return delegate;
     }
 
@@ -186,6 +200,19 @@ class Delegate<R(Args...)> {
         return thunk_(*this, std::forward<DelegatePass<Args>>(args)...);
     }
 
+    // Whether CallRunUnchecked serves this delegate: its member function is bound at compile time.
+    bool callsRuns() const { return runCall_ != nullptr; }
+
+    // Calls this delegate, then each one after it in run that has the same compile-time bound
+    // function, while run's version and the count of destroyed objects keep their values at the
+    // start; returns where it stopped: the first delegate it did not call, or run's end. For
+    // callers that have seen all of them bound and their targets alive, and that change the
+    // version whenever the delegates are moved or removed: after a call, a delegate is read only
+    // while the version is unchanged.
+    const void* CallRunUnchecked(const DelegateRun& run, DelegatePass<Args>... args) const {
+        return runCall_(*this, run, args...);
+    }
+
     friend bool operator==(const Delegate& a, const Delegate& b) {
         return a.target_ == b.target_ && a.method_ == b.method_ &&
                (a.thunk_ == nullptr) == (b.thunk_ == nullptr);
@@ -195,6 +222,9 @@ class Delegate<R(Args...)> {
     // Large enough for a member function pointer under the Itanium ABI.
     using Method = std::array<unsigned char, 2 * sizeof(void*)>;
     using Thunk = R (*)(const Delegate&, DelegatePass<Args>...);
+    using RunCall = const void* (*)(const Delegate&, const DelegateRun&, DelegatePass<Args>...);
+    // A run hands the same arguments to every call, so none may be moved from.
+    static constexpr bool kPassesAgain = (!std::is_rvalue_reference_v<DelegatePass<Args>> && ...);
 
     template <class F>
     static Delegate Wrap(F&& callable) {
@@ -256,6 +286,27 @@ class Delegate<R(Args...)> {
             std::forward<DelegatePass<Args>>(args)...);
     }
 
+    // The loop of CallRunUnchecked for one bound function: its calls are direct, not through a
+    // thunk each.
+    template <auto Method, class T>
+    static const void* CallBoundRun(const Delegate& first, const DelegateRun& run,
+                                    DelegatePass<Args>... args) {
+        const auto* at = reinterpret_cast<const unsigned char*>(&first);
+        for (;;) {
+            CallBound<Method, T>(*reinterpret_cast<const Delegate*>(at), args...);
+            at += run.stride;
+            // One branch for both: either ends the run as rarely as the other.
+            const bool changed = ((*run.version ^ run.versionAtStart) |
+                                  (Object::destructions() ^ run.destructionsAtStart)) != 0;
+            if (changed || at == run.end) {
+                return at;
+            }
+            if (reinterpret_cast<const Delegate*>(at)->thunk_ != &CallBound<Method, T>) {
+                return at;
+            }
+        }
+    }
+
     template <class Function, class... Params>
     static R CallFunction(const Delegate& self, DelegatePass<Args>... args) {
         Function function;
@@ -303,6 +354,7 @@ class Delegate<R(Args...)> {
 
     Thunk thunk_ = nullptr;
     void* target_ = nullptr;
+    RunCall runCall_ = nullptr;
     Method method_{};
     std::shared_ptr<void> callable_;
     LifetimeToken targetLifetime_;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "framework/core/EventNameHash.h"
+#include "platform/delegate.h"
 #include "platform/delegate_payload.h"
 #include "platform/log.h"
 
@@ -81,13 +82,16 @@ class EventHandlerTable {
     Registration Add(KeyParam key, Handler handler) {
         const Registration registration = ++lastRegistration_;
         Slot slot{std::move(handler), registration};
-        if (auto found = lists_.find(key); found != lists_.end()) {
-            found->second->slots.push_back(std::move(slot));
-        } else {
-            auto list = std::make_unique<List>();
-            list->slots.push_back(std::move(slot));
-            lists_.emplace(X(key), std::move(list));
+        auto found = lists_.find(key);
+        if (found == lists_.end()) {
+            found = lists_.emplace(X(key), std::make_unique<List>()).first;
         }
+        List& list = *found->second;
+        if (!slot.handler || slot.handler.TargetGone()) {
+            list.verifiedAt = kNever;
+        }
+        list.slots.push_back(std::move(slot));
+        ++list.version;
         return registration;
     }
 
@@ -111,11 +115,30 @@ class EventHandlerTable {
         }
         const WalkScope scope(*this, key, *found->second);
         List& live = scope.list;
+        if (live.verifiedAt != engine::Object::destructions()) {
+            Verify(live);
+        }
         try {
             // By byte offset, which the list's length is compared in without a division.
-            for (std::size_t offset = 0; offset < SizeInBytes(live.slots); offset += sizeof(Slot)) {
-                Slot& slot = *reinterpret_cast<Slot*>(
-                    reinterpret_cast<unsigned char*>(live.slots.data()) + offset);
+            for (std::size_t offset = 0; offset < SizeInBytes(live.slots);) {
+                auto* const data = reinterpret_cast<unsigned char*>(live.slots.data());
+                Slot& slot = *reinterpret_cast<Slot*>(data + offset);
+                const std::size_t size = SizeInBytes(live.slots);
+                const std::uint64_t destructions = engine::Object::destructions();
+                // While every target is known alive, consecutive handlers of one compile-time
+                // bound function run in one loop; it stops where a call changes the list or
+                // destroys an object, and the walk goes on from there. A last handler alone is
+                // called as any other.
+                if (live.verifiedAt == destructions && slot.handler.callsRuns() &&
+                    offset + sizeof(Slot) < size) {
+                    const engine::DelegateRun run{data + size, sizeof(Slot), &live.version,
+                                                  live.version, destructions};
+                    const void* stopped = slot.handler.CallRunUnchecked(run, args...);
+                    offset =
+                        static_cast<std::size_t>(static_cast<const unsigned char*>(stopped) - data);
+                    continue;
+                }
+                offset += sizeof(Slot);
                 // A handler's target is looked at again only after some object was destroyed.
                 if (slot.checkedAt != engine::Object::destructions()) [[unlikely]] {
                     if (!slot.handler) {
@@ -155,15 +178,20 @@ class EventHandlerTable {
     }
 
   private:
+    static constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
     struct Slot {
         Handler handler;
         Registration registration;
         // The count of destroyed objects when the handler was last seen bound and its target alive.
-        std::uint64_t checkedAt = std::numeric_limits<std::uint64_t>::max();
+        std::uint64_t checkedAt = kNever;
         bool reportedGone = false;
     };
     struct List {
         std::vector<Slot> slots;
+        // Changes whenever slots are added, removed or moved.
+        std::uint64_t version = 0;
+        // The count of destroyed objects when every handler was last seen bound and alive.
+        std::uint64_t verifiedAt = kNever;
         int walks = 0;
         bool holdsGone = false;
         bool retired = false;  // its key has left the table while walks were running
@@ -197,6 +225,7 @@ class EventHandlerTable {
 
     // Removes a key; a list that walks are still following waits for them to end.
     typename Lists::iterator Erase(typename Lists::iterator found) {
+        ++found->second->version;
         if (found->second->walks > 0) {
             found->second->retired = true;
             retired_.push_back(std::move(found->second));
@@ -224,10 +253,21 @@ class EventHandlerTable {
         std::vector<Slot>& slots = found->second->slots;
         if (auto match = std::find_if(slots.begin(), slots.end(), matches); match != slots.end()) {
             slots.erase(match);
+            ++found->second->version;
         }
         if (slots.empty()) {
             Erase(found);
         }
+    }
+
+    static void Verify(List& list) {
+        const std::uint64_t destructions = engine::Object::destructions();
+        for (const Slot& slot : list.slots) {
+            if (!slot.handler || slot.handler.TargetGone()) {
+                return;
+            }
+        }
+        list.verifiedAt = destructions;
     }
 
     static void PassOver(KeyParam key, Slot& slot, List& list) {
@@ -243,6 +283,7 @@ class EventHandlerTable {
 
     void DropGone(KeyParam key, List& list) noexcept {
         std::erase_if(list.slots, [](const Slot& slot) { return slot.handler.TargetGone(); });
+        ++list.version;
         list.holdsGone = false;
         if (list.slots.empty()) {
             // No walk runs, so the list is still the one its key names.

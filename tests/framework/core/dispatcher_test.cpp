@@ -38,9 +38,13 @@ class Listener {
     void OnOther(std::any) { journal_.push_back(name_ + "'"); }
 
     // Built anew on every call, as a subscriber does when it unsubscribes.
-    Handler handler() { return Handler(this, &Listener::OnEvent); }
+    Handler handler() {
+        return compileTimeBound ? Handler::Bind<&Listener::OnEvent>(this)
+                                : Handler(this, &Listener::OnEvent);
+    }
 
     std::function<void()> then;
+    bool compileTimeBound = false;
 
   private:
     std::string name_;
@@ -63,7 +67,20 @@ class DispatchWalk : public ::testing::Test {
     Listener a{"A", journal}, b{"B", journal}, c{"C", journal}, d{"D", journal};
 };
 
-TEST_F(DispatchWalk, UnknownKeysAreIgnored) {
+// The walk again with handlers bound at compile time, which the bus calls in runs of the same
+// function: a change made by a call still shows at the next position.
+class DispatchWalkOfRuns : public DispatchWalk, public ::testing::WithParamInterface<bool> {
+  protected:
+    DispatchWalkOfRuns() {
+        for (Listener* listener : {&a, &b, &c, &d}) {
+            listener->compileTimeBound = GetParam();
+        }
+    }
+};
+INSTANTIATE_TEST_SUITE_P(BoundAt, DispatchWalkOfRuns, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "CompileTime" : "RunTime"; });
+
+TEST_P(DispatchWalkOfRuns, UnknownKeysAreIgnored) {
     EXPECT_NO_THROW(bus.Dispatch("X"));
     EXPECT_NO_THROW(bus.RemoveEventListener("X", a.handler()));
     Add(a);
@@ -71,7 +88,7 @@ TEST_F(DispatchWalk, UnknownKeysAreIgnored) {
     EXPECT_EQ(Raise(), Calls({"A"}));
 }
 
-TEST_F(DispatchWalk, DuplicatesAreCalledAndRemovedOneByOne) {
+TEST_P(DispatchWalkOfRuns, DuplicatesAreCalledAndRemovedOneByOne) {
     Add(a);
     Add(a);
     EXPECT_EQ(Raise(), Calls({"A", "A"}));
@@ -83,7 +100,7 @@ TEST_F(DispatchWalk, DuplicatesAreCalledAndRemovedOneByOne) {
     EXPECT_EQ(Raise(), Calls());
 }
 
-TEST_F(DispatchWalk, RemovalsDuringTheWalkShiftTheRest) {
+TEST_P(DispatchWalkOfRuns, RemovalsDuringTheWalkShiftTheRest) {
     a.then = [&] { Remove(a); };
     Add(a);
     Add(b);
@@ -95,7 +112,7 @@ TEST_F(DispatchWalk, RemovalsDuringTheWalkShiftTheRest) {
     EXPECT_EQ(Raise(), Calls({"B"}));
 }
 
-TEST_F(DispatchWalk, HandlersAddedDuringTheWalkAreCalledInIt) {
+TEST_P(DispatchWalkOfRuns, HandlersAddedDuringTheWalkAreCalledInIt) {
     a.then = [&] {
         a.then = nullptr;
         Add(d);
@@ -105,7 +122,7 @@ TEST_F(DispatchWalk, HandlersAddedDuringTheWalkAreCalledInIt) {
     EXPECT_EQ(Raise(), Calls({"A", "B", "D"}));
 }
 
-TEST_F(DispatchWalk, AnEmptiedListEndsTheWalkAndANewListWaits) {
+TEST_P(DispatchWalkOfRuns, AnEmptiedListEndsTheWalkAndANewListWaits) {
     a.then = [&] {
         a.then = nullptr;
         Remove(a);
@@ -122,7 +139,7 @@ TEST_F(DispatchWalk, AnEmptiedListEndsTheWalkAndANewListWaits) {
     EXPECT_EQ(Raise(), Calls(64, "C"));
 }
 
-TEST_F(DispatchWalk, AnExceptionEndsTheDispatchAndReachesTheCaller) {
+TEST_P(DispatchWalkOfRuns, AnExceptionEndsTheDispatchAndReachesTheCaller) {
     b.then = [] { throw std::runtime_error("handler failed"); };
     Add(a);
     Add(b);
@@ -146,7 +163,7 @@ TEST_F(DispatchWalk, ClearAllListenerDropsEveryKey) {
     EXPECT_EQ(journal, Calls());
 }
 
-TEST_F(DispatchWalk, ClearingDuringTheWalkLetsItFinishTheListItTook) {
+TEST_P(DispatchWalkOfRuns, ClearingDuringTheWalkLetsItFinishTheListItTook) {
     a.then = [&] { bus.ClearAllListener(); };
     Add(a);
     Add(b);

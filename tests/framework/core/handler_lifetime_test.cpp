@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,7 +26,12 @@ constexpr double kFrame = 1.0 / 60;
 // subscription it keeps.
 class Hearer : public engine::Behaviour {
   public:
-    void Hear(std::any) { journal->push_back(label); }
+    void Hear(std::any) {
+        journal->push_back(label);
+        if (then) {
+            then();
+        }
+    }
     Handler Member() { return Handler::Bind<&Hearer::Hear>(this); }
     Handler Lambda() {
         return Handler::FromCallable(*this, [this](std::any) { journal->push_back(label); });
@@ -33,6 +39,7 @@ class Hearer : public engine::Behaviour {
 
     Calls* journal = nullptr;
     std::string label;
+    std::function<void()> then;
     ScopedSubscription subscription;
 };
 
@@ -108,6 +115,37 @@ TEST_F(HandlerLifetime, AGoneTargetStaysInPlaceUntilTheOutermostWalkEnds) {
     EXPECT_EQ(log.Count("was passed over"), 1u);
     bus.RemoveEventListener("X", destroyer);
     EXPECT_EQ(Raise(), Calls({"after"}));
+}
+
+// Handlers of one compile-time bound function run one after another without their targets
+// looked at each time; a target destroyed before the dispatch or by an earlier handler of the
+// same function is still passed over in its place.
+TEST_F(HandlerLifetime, AGoneTargetAmongHandlersOfOneFunctionIsPassedOverInPlace) {
+    const Calls expected = {"first", "second", "fourth"};
+    for (const bool destroyedByFirst : {false, true}) {
+        SCOPED_TRACE(destroyedByFirst ? "destroyed by the first handler" : "destroyed before");
+        bus.ClearAllListener();
+        log.sink().Clear();
+        std::vector<engine::Ref<Hearer>> hearers;
+        for (const char* label : {"first", "second", "third", "fourth"}) {
+            hearers.push_back(Make(label));
+            bus.AddEventListener("X", hearers.back()->Member());
+        }
+        const auto destroyThird = [third = hearers[2]] {
+            if (third) {
+                engine::DestroyImmediate(engine::Ref<engine::GameObject>(&third->gameObject()));
+            }
+        };
+        if (destroyedByFirst) {
+            hearers[0]->then = destroyThird;
+        } else {
+            destroyThird();
+        }
+        EXPECT_EQ(Raise(), expected);
+        EXPECT_EQ(Raise(), expected);
+        EXPECT_EQ(log.Count("was passed over"), 1u);
+        hearers[0]->then = nullptr;
+    }
 }
 
 TEST_F(HandlerLifetime, AListOfGoneTargetsLeavesWithItsKey) {

@@ -89,6 +89,10 @@ TEST(PayloadTypes, AWrongPayloadNamesTheEventAndBothTypes) {
          {&subscriber, &Subscriber::ByReference},
          'c',
          {"event \"X\"", "is char", "its own any_cast failed"}},
+        {"the compile-time bound handler's own any_cast",
+         Handler::Bind<&Subscriber::ByReference>(&subscriber),
+         'c',
+         {"event \"X\"", "is char", "its own any_cast failed"}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
