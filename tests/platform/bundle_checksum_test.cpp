@@ -65,24 +65,24 @@ void AddLocalExtra(std::string& zip, std::size_t data, std::size_t extra) {
     zip.insert(data, std::string(extra, '\0'));
 }
 
-struct Case {
+struct DamageCase {
     const char* what;
     std::size_t localExtra;  // extra field bytes in the big entry's local header only
     long damageAt;           // offset in the big entry of a changed byte; -1 for none
 };
 
-void PrintTo(const Case& c, std::ostream* out) {
+void PrintTo(const DamageCase& c, std::ostream* out) {
     *out << c.what;
 }
 
-class BundleChecksumTest : public ::testing::TestWithParam<Case> {
+class BundleChecksumTest : public ::testing::TestWithParam<DamageCase> {
   protected:
     engine::Engine engine;
     test_support::TempDir temp;
 };
 
 TEST_P(BundleChecksumTest, LargeEntriesAreCheckedWholeFromFilesAndMemory) {
-    const Case& c = GetParam();
+    const DamageCase& c = GetParam();
     const std::string big = Varied(kBigSize, 3);
     const std::string small = Varied(5000, 4);
     engine::ZipWriter writer;
@@ -129,16 +129,16 @@ TEST_P(BundleChecksumTest, LargeEntriesAreCheckedWholeFromFilesAndMemory) {
 // of that order; the entry starts past the small one, so they are not the entry's own edges.
 INSTANTIATE_TEST_SUITE_P(
     Damage, BundleChecksumTest,
-    ::testing::Values(Case{"whole", 0, -1}, Case{"first byte", 0, 0},
-                      Case{"last byte", 0, long(kBigSize) - 1},
-                      Case{"before a slice edge", 0, (1 << 18) - 5000 - 100},
-                      Case{"near a megabyte", 0, (1 << 20) - 5000 - 60},
-                      Case{"middle", 0, long(kBigSize) / 2 + 7},
-                      Case{"whole, local extra field", 24, -1},
-                      Case{"first byte, local extra field", 24, 0},
-                      Case{"last byte, local extra field", 24, long(kBigSize) - 1},
-                      Case{"middle, local extra field", 24, long(kBigSize) / 2 + 7}),
-    [](const ::testing::TestParamInfo<Case>& info) {
+    ::testing::Values(DamageCase{"whole", 0, -1}, DamageCase{"first byte", 0, 0},
+                      DamageCase{"last byte", 0, long(kBigSize) - 1},
+                      DamageCase{"before a slice edge", 0, (1 << 18) - 5000 - 100},
+                      DamageCase{"near a megabyte", 0, (1 << 20) - 5000 - 60},
+                      DamageCase{"middle", 0, long(kBigSize) / 2 + 7},
+                      DamageCase{"whole, local extra field", 24, -1},
+                      DamageCase{"first byte, local extra field", 24, 0},
+                      DamageCase{"last byte, local extra field", 24, long(kBigSize) - 1},
+                      DamageCase{"middle, local extra field", 24, long(kBigSize) / 2 + 7}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) {
         std::string name = info.param.what;
         for (char& c : name) {
             if (!std::isalnum(static_cast<unsigned char>(c))) {
