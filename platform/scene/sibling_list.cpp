@@ -34,6 +34,11 @@ void SiblingList::Insert(std::size_t index, std::unique_ptr<GameObject> item) {
     Compact();
     index = std::min(index, items_.size());
     items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
+    for (Walk* walk = walks_; walk != nullptr; walk = walk->outer) {
+        if (walk->next > index) {
+            ++walk->next;
+        }
+    }
     for (std::size_t i = index; i < items_.size(); ++i) {
         items_[i]->siblingSlot_ = slotBase_ + i;
     }
@@ -46,7 +51,7 @@ std::unique_ptr<GameObject> SiblingList::Take(GameObject& item) {
     }
     std::unique_ptr<GameObject> taken = std::move(items_[slot]);
     ++holes_;
-    if (walks_ == 0) {
+    if (walks_ == nullptr) {
         while (!items_.empty() && !items_.back()) {
             items_.pop_back();
             --holes_;
@@ -70,6 +75,13 @@ std::vector<GameObject*> SiblingList::Snapshot() const {
 void SiblingList::Compact() const {
     if (holes_ == 0) {
         return;
+    }
+    // A walk goes on with the sibling it would have visited next: its new index is the number
+    // of siblings kept in front of it.
+    for (Walk* walk = walks_; walk != nullptr; walk = walk->outer) {
+        const auto end = items_.begin() + static_cast<std::ptrdiff_t>(walk->next);
+        walk->next = static_cast<std::size_t>(
+            std::count_if(items_.begin(), end, [](const auto& item) { return item != nullptr; }));
     }
     std::size_t leading = 0;
     while (leading < items_.size() && !items_[leading]) {
@@ -95,7 +107,7 @@ void SiblingList::Compact() const {
 
 // Closing the holes once they outnumber the siblings costs at most one move per removal.
 void SiblingList::CompactIfSparse() {
-    if (walks_ == 0 && holes_ > 8 && holes_ * 2 > items_.size()) {
+    if (walks_ == nullptr && holes_ > 8 && holes_ * 2 > items_.size()) {
         Compact();
     }
 }

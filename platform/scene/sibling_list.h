@@ -38,12 +38,14 @@ class SiblingList {
     std::vector<GameObject*> Snapshot() const;
 
     // Visits the siblings in order while visit returns true. Siblings taken out during the walk
-    // are skipped and siblings added are visited; holes stay open until no walk is under way.
+    // are skipped and siblings added after the walk's position are visited; a visit may read the
+    // list (items(), at(), IndexOf()) even where that closes holes behind the walk.
     template <class Visit>
     bool ForEach(Visit&& visit) const {
-        const Walk walk(*this);
-        for (std::size_t i = 0; i < items_.size(); ++i) {
-            if (GameObject* item = items_[i].get(); item != nullptr && !visit(*item)) {
+        Walk walk(*this);
+        while (walk.next < items_.size()) {
+            GameObject* item = items_[walk.next++].get();
+            if (item != nullptr && !visit(*item)) {
                 return false;
             }
         }
@@ -51,12 +53,18 @@ class SiblingList {
     }
 
   private:
+    // A walk under way, innermost first; next is the index it visits next, which closing holes
+    // and inserting in front of it move.
     struct Walk {
-        explicit Walk(const SiblingList& list) : list(list) { ++list.walks_; }
-        ~Walk() { --list.walks_; }
+        explicit Walk(const SiblingList& list) : list(list), outer(list.walks_) {
+            list.walks_ = this;
+        }
+        ~Walk() { list.walks_ = outer; }
         Walk(const Walk&) = delete;
         Walk& operator=(const Walk&) = delete;
         const SiblingList& list;
+        Walk* outer;
+        std::size_t next = 0;
     };
 
     void Compact() const;
@@ -67,7 +75,7 @@ class SiblingList {
     mutable std::vector<std::unique_ptr<GameObject>> items_;
     mutable std::size_t slotBase_ = 0;
     mutable std::size_t holes_ = 0;
-    mutable int walks_ = 0;
+    mutable Walk* walks_ = nullptr;
 };
 
 }  // namespace engine

@@ -196,6 +196,63 @@ TEST_F(SceneTest, SiblingsKeepTheirOrderAndIndicesWhileManyAreDestroyed) {
     }
 }
 
+// A visit that destroys siblings behind the walk and then reads the list closes the holes under
+// the walk; one that puts a new sibling in front of it shifts the rest. Either way every other
+// sibling is visited once, in order.
+TEST_F(SceneTest, AWalkVisitsEachSiblingOnceWhileAVisitClosesHolesBehindItOrInsertsInFront) {
+    struct ReadCase {
+        const char* what;
+        void (*read)(engine::GameObject& visited);
+    };
+    const ReadCase reads[] = {
+        {"its index", [](engine::GameObject& o) { (void)o.transform().GetSiblingIndex(); }},
+        {"the first sibling",
+         [](engine::GameObject& o) {
+             if (engine::Transform* parent = o.transform().parent()) {
+                 (void)parent->GetChild(0);
+             } else {
+                 (void)o.transform().GetSiblingIndex();
+             }
+         }},
+        {"a sibling inserted in front",
+         [](engine::GameObject& o) {
+             auto front = GameObject::Create("front", o.transform().parent());
+             front->transform().SetAsFirstSibling();
+         }},
+    };
+    for (bool asChildren : {true, false}) {
+        for (const auto& read : reads) {
+            const std::string label =
+                std::string(read.what) + (asChildren ? " children" : " roots");
+            engine_.ReplaceLoadedScenes("Walk");
+            auto parent = GameObject::Create("parent");
+            engine::Transform* under = asChildren ? &parent->transform() : nullptr;
+            std::vector<Ref<GameObject>> objects;
+            for (int i = 0; i < 10; ++i) {
+                objects.push_back(GameObject::Create("o" + std::to_string(i), under));
+            }
+            std::vector<std::string> visited;
+            auto visit = [&](const GameObject& seen) {
+                visited.push_back(seen.name());
+                if (seen.name() == "o5") {
+                    engine::DestroyImmediate(objects[1]);
+                    engine::DestroyImmediate(objects[2]);
+                    read.read(*objects[5]);
+                }
+                return true;
+            };
+            if (asChildren) {
+                parent->VisitHierarchy(true, visit);
+            } else {
+                engine_.ForEachRoot(visit);
+            }
+            const std::vector<std::string> expected = {"parent", "o0", "o1", "o2", "o3", "o4",
+                                                       "o5",     "o6", "o7", "o8", "o9"};
+            EXPECT_EQ(visited, expected) << label;
+        }
+    }
+}
+
 TEST(EngineLifetimeTest, OnlyOneEngineAtATimeAndTeardownRunsOnDestroy) {
     {
         engine::Engine engine;
