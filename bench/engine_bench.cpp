@@ -179,8 +179,10 @@ double TearDown(Shape shape, int n) {
 
 void TearDownBars(BarVerdicts& verdicts) {
     for (Shape shape : {Shape::Children, Shape::Roots, Shape::WithRoutines}) {
+        // Each side's run is short and the machine's other work lands on one side or the
+        // other: the median of eleven pairs keeps one disturbed pair from deciding the ratio.
         auto [large, small] = CompareTimed(
-            5, [&] { return TearDown(shape, 100'000); }, [&] { return TearDown(shape, 10'000); });
+            11, [&] { return TearDown(shape, 100'000); }, [&] { return TearDown(shape, 10'000); });
         std::printf(
             "Destroying 100,000 %s against 10,000: %.2f ms against %.2f ms, ratio %.2f (bar: at "
             "most 12.00)",
