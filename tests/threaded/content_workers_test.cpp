@@ -25,19 +25,26 @@ class ContentWorkersTest : public ::testing::Test {
     test_support::TempDir temp;
 };
 
-// Bundles this large are checked and inflated on worker threads; the first bad asset in manifest
-// order still names the failure.
-TEST_F(ContentWorkersTest, LargeBundlesLoadWholeAndFailAtTheirFirstBadAsset) {
+// A bundle of "bytes" assets named 'a' to last, each an entry of size bytes of its letter; the
+// entry of the letter deflated is deflated.
+void WriteLetterBundle(const std::filesystem::path& path, char last, std::size_t size,
+                       char deflated) {
     engine::ZipWriter writer;
     std::string manifest = R"({"assets": [)";
-    for (char blob = 'a'; blob <= 'e'; ++blob) {
+    for (char blob = 'a'; blob <= last; ++blob) {
         const std::string entry = std::string(1, blob) + ".bin";
         manifest += std::string(blob == 'a' ? "" : ",") + R"({"name": ")" + blob +
                     R"(", "type": "bytes", "entry": ")" + entry + "\"}";
-        writer.Add(entry, std::string(1 << 20, blob), blob == 'c');
+        writer.Add(entry, std::string(size, blob), blob == deflated);
     }
     writer.Add("manifest.json", manifest + "]}");
-    writer.Write(temp / "large.bytes");
+    writer.Write(path);
+}
+
+// Bundles this large are checked and inflated on worker threads; the first bad asset in manifest
+// order still names the failure.
+TEST_F(ContentWorkersTest, LargeBundlesLoadWholeAndFailAtTheirFirstBadAsset) {
+    WriteLetterBundle(temp / "large.bytes", 'e', 1 << 20, 'c');
 
     auto bundle = AssetBundle::LoadFromFile(temp / "large.bytes");
     for (char blob = 'a'; blob <= 'e'; ++blob) {
@@ -63,16 +70,7 @@ TEST_F(ContentWorkersTest, LargeBundlesLoadWholeAndFailAtTheirFirstBadAsset) {
 // A large file is indexed while its slices are read on the workers: damage found by either
 // still fails the whole load with the error a small file gives.
 TEST_F(ContentWorkersTest, LargeFilesDamagedInTheirEntriesOrDirectoryFailWhole) {
-    engine::ZipWriter writer;
-    std::string manifest = R"({"assets": [)";
-    for (char blob = 'a'; blob <= 'f'; ++blob) {
-        const std::string entry = std::string(1, blob) + ".bin";
-        manifest += std::string(blob == 'a' ? "" : ",") + R"({"name": ")" + blob +
-                    R"(", "type": "bytes", "entry": ")" + entry + "\"}";
-        writer.Add(entry, std::string((1 << 20) + 977, blob), false);
-    }
-    writer.Add("manifest.json", manifest + "]}");
-    writer.Write(temp / "whole.bytes");
+    WriteLetterBundle(temp / "whole.bytes", 'f', (1 << 20) + 977, 0);
     const std::string whole = ReadFile(temp / "whole.bytes");
     ASSERT_TRUE(AssetBundle::LoadFromFile(temp / "whole.bytes"));
 
