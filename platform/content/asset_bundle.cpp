@@ -1,5 +1,6 @@
 #include "platform/content.h"
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -298,9 +299,28 @@ std::unique_ptr<AssetBundle> AssetBundle::Load(const MappedZip& archive) {
                            " a bundle may hold");
     }
 
+    // The names in order, so that the map is built in one pass and a name given again is known
+    // before the checks below meet it; among equal names the first given comes first.
+    std::vector<std::size_t> byName;
+    byName.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].name != nullptr) {
+            byName.push_back(i);
+        }
+    }
+    std::sort(byName.begin(), byName.end(), [&](std::size_t left, std::size_t right) {
+        const int order = items[left].name->compare(*items[right].name);
+        return order != 0 ? order < 0 : left < right;
+    });
+    std::vector<bool> givenBefore(items.size(), false);
+    for (std::size_t k = 1; k < byName.size(); ++k) {
+        givenBefore[byName[k]] = *items[byName[k]].name == *items[byName[k - 1]].name;
+    }
+
     std::unique_ptr<AssetBundle> bundle(new AssetBundle());
     bundle->path_ = file;
     bundle->assets_ = std::make_shared<AssetMap>();
+    std::vector<std::unique_ptr<Asset>> decoded(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         const ManifestItem& item = items[i];
         const std::string* name = item.name;
@@ -309,8 +329,7 @@ std::unique_ptr<AssetBundle> AssetBundle::Load(const MappedZip& archive) {
         }
         const std::string& entry = entries[i];
         auto where = [&] { return file + " asset " + *name; };
-        auto [slot, added] = bundle->assets_->try_emplace(*name);
-        if (name->empty() || !added) {
+        if (name->empty() || givenBefore[i]) {
             throw ContentError(where() + ": an asset name must be given once");
         }
         if (!IsSafeEntryName(entry)) {
@@ -322,10 +341,14 @@ std::unique_ptr<AssetBundle> AssetBundle::Load(const MappedZip& archive) {
         if (taken[i].error) {
             std::rethrow_exception(taken[i].error);
         }
-        slot->second = DecodeAsset(item, *name, taken[i].bytes, bundle->assets_, file);
-        if (dynamic_cast<SceneAsset*>(slot->second.get()) != nullptr) {
+        decoded[i] = DecodeAsset(item, *name, taken[i].bytes, bundle->assets_, file);
+        if (dynamic_cast<SceneAsset*>(decoded[i].get()) != nullptr) {
             bundle->sceneNames_.push_back(*name);
         }
+    }
+    for (const std::size_t i : byName) {
+        bundle->assets_->emplace_hint(bundle->assets_->end(), *items[i].name,
+                                      std::move(decoded[i]));
     }
     bundle->loaded_ = true;
     LoadedBundles::Instance().Add(bundle->assets_);

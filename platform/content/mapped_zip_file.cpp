@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <new>
 #include <numeric>
 
@@ -128,9 +129,9 @@ bool MappedZip::ReadChecking(const RegularFile& file, ContentWorkers& workers) {
     if (body < tail && ReadAll(file, buffer.get() + body, tail - body, body) < tail - body) {
         return false;
     }
-    Index();
 
-    // The stored entries whose bytes lie where the directory suggests, cut at slice boundaries.
+    // The directory is indexed, as part 0, while the other parts read the slices; a slice read
+    // before its pieces are known is left for the indexing part to checksum.
     struct Piece {
         Entry* entry;
         std::size_t offset;
@@ -138,34 +139,72 @@ bool MappedZip::ReadChecking(const RegularFile& file, ContentWorkers& workers) {
         std::uint32_t crc;
     };
     std::vector<Piece> pieces;
-    for (auto& [name, entry] : entries_) {
-        if (entry.method != kStored || entry.size != entry.compressedSize || entry.size == 0 ||
-            entry.likelyData + entry.size > body) {
-            continue;
-        }
-        for (std::size_t at = entry.likelyData, stop = at + entry.size; at < stop;) {
-            const std::size_t length = std::min(stop, (at / kSliceBytes + 1) * kSliceBytes) - at;
-            pieces.push_back({&entry, at, length, 0});
-            at += length;
-        }
-    }
     const std::size_t slices = (body + kSliceBytes - 1) / kSliceBytes;
     std::vector<std::size_t> sliceStarts(slices + 1, 0);
-    for (const Piece& piece : pieces) {
-        ++sliceStarts[piece.offset / kSliceBytes + 1];
+    std::vector<std::size_t> bySlice;
+    std::exception_ptr indexFailure;
+    std::atomic<bool> indexed{false};
+    enum SliceState : int { kUnread, kAwaitingSums, kSummed };
+    std::unique_ptr<std::atomic<int>[]> states(new std::atomic<int>[slices]);
+    for (std::size_t slice = 0; slice < slices; ++slice) {
+        states[slice].store(kUnread, std::memory_order_relaxed);
     }
-    std::partial_sum(sliceStarts.begin(), sliceStarts.end(), sliceStarts.begin());
-    std::vector<std::size_t> bySlice(pieces.size());
-    {
-        std::vector<std::size_t> next(sliceStarts.begin(), sliceStarts.end() - 1);
-        for (std::size_t p = 0; p < pieces.size(); ++p) {
-            bySlice[next[pieces[p].offset / kSliceBytes]++] = p;
+    auto sum = [&](std::size_t slice) {
+        if (indexFailure) {
+            return;
         }
-    }
+        for (std::size_t i = sliceStarts[slice]; i < sliceStarts[slice + 1]; ++i) {
+            Piece& piece = pieces[bySlice[i]];
+            piece.crc = static_cast<std::uint32_t>(
+                libdeflate_crc32(0, buffer.get() + piece.offset, piece.length));
+        }
+    };
+    auto indexAndPlan = [&] {
+        try {
+            Index();
+            // The stored entries whose bytes lie where the directory suggests, cut at slice
+            // boundaries.
+            for (auto& [name, entry] : entries_) {
+                if (entry.method != kStored || entry.size != entry.compressedSize ||
+                    entry.size == 0 || entry.likelyData + entry.size > body) {
+                    continue;
+                }
+                for (std::size_t at = entry.likelyData, stop = at + entry.size; at < stop;) {
+                    const std::size_t length =
+                        std::min(stop, (at / kSliceBytes + 1) * kSliceBytes) - at;
+                    pieces.push_back({&entry, at, length, 0});
+                    at += length;
+                }
+            }
+            for (const Piece& piece : pieces) {
+                ++sliceStarts[piece.offset / kSliceBytes + 1];
+            }
+            std::partial_sum(sliceStarts.begin(), sliceStarts.end(), sliceStarts.begin());
+            bySlice.resize(pieces.size());
+            std::vector<std::size_t> next(sliceStarts.begin(), sliceStarts.end() - 1);
+            for (std::size_t p = 0; p < pieces.size(); ++p) {
+                bySlice[next[pieces[p].offset / kSliceBytes]++] = p;
+            }
+        } catch (...) {
+            indexFailure = std::current_exception();
+        }
+        indexed.store(true);
+        for (std::size_t slice = 0; slice < slices; ++slice) {
+            int awaiting = kAwaitingSums;
+            if (states[slice].compare_exchange_strong(awaiting, kSummed)) {
+                sum(slice);
+            }
+        }
+    };
 
     std::atomic<bool> cutShort{false};
     std::vector<std::exception_ptr> failures(slices);
-    workers.Run(slices, ContentWorkers::ThreadsFor(size), [&](std::size_t slice) {
+    workers.Run(slices + 1, ContentWorkers::ThreadsFor(size), [&](std::size_t part) {
+        if (part == 0) {
+            indexAndPlan();
+            return;
+        }
+        const std::size_t slice = part - 1;
         const std::size_t start = slice * kSliceBytes;
         // What lies past the tail was read with it.
         const std::size_t stop = std::min({start + kSliceBytes, body, tail});
@@ -179,12 +218,19 @@ bool MappedZip::ReadChecking(const RegularFile& file, ContentWorkers& workers) {
             failures[slice] = std::current_exception();
             return;
         }
-        for (std::size_t i = sliceStarts[slice]; i < sliceStarts[slice + 1]; ++i) {
-            Piece& piece = pieces[bySlice[i]];
-            piece.crc = static_cast<std::uint32_t>(
-                libdeflate_crc32(0, buffer.get() + piece.offset, piece.length));
+        if (!indexed.load()) {
+            states[slice].store(kAwaitingSums);
+            // Whichever of this part and the indexing part sees the other takes the sums.
+            int awaiting = kAwaitingSums;
+            if (!indexed.load() || !states[slice].compare_exchange_strong(awaiting, kSummed)) {
+                return;
+            }
         }
+        sum(slice);
     });
+    if (indexFailure) {
+        std::rethrow_exception(indexFailure);
+    }
     for (const std::exception_ptr& failure : failures) {
         if (failure) {
             std::rethrow_exception(failure);

@@ -25,19 +25,26 @@ class ContentWorkersTest : public ::testing::Test {
     test_support::TempDir temp;
 };
 
-// Bundles this large are checked and inflated on worker threads; the first bad asset in manifest
-// order still names the failure.
-TEST_F(ContentWorkersTest, LargeBundlesLoadWholeAndFailAtTheirFirstBadAsset) {
+// A bundle of "bytes" assets named 'a' to last, each an entry of size bytes of its letter; the
+// entry of the letter deflated is deflated.
+void WriteLetterBundle(const std::filesystem::path& path, char last, std::size_t size,
+                       char deflated) {
     engine::ZipWriter writer;
     std::string manifest = R"({"assets": [)";
-    for (char blob = 'a'; blob <= 'e'; ++blob) {
+    for (char blob = 'a'; blob <= last; ++blob) {
         const std::string entry = std::string(1, blob) + ".bin";
         manifest += std::string(blob == 'a' ? "" : ",") + R"({"name": ")" + blob +
                     R"(", "type": "bytes", "entry": ")" + entry + "\"}";
-        writer.Add(entry, std::string(1 << 20, blob), blob == 'c');
+        writer.Add(entry, std::string(size, blob), blob == deflated);
     }
     writer.Add("manifest.json", manifest + "]}");
-    writer.Write(temp / "large.bytes");
+    writer.Write(path);
+}
+
+// Bundles this large are checked and inflated on worker threads; the first bad asset in manifest
+// order still names the failure.
+TEST_F(ContentWorkersTest, LargeBundlesLoadWholeAndFailAtTheirFirstBadAsset) {
+    WriteLetterBundle(temp / "large.bytes", 'e', 1 << 20, 'c');
 
     auto bundle = AssetBundle::LoadFromFile(temp / "large.bytes");
     for (char blob = 'a'; blob <= 'e'; ++blob) {
@@ -57,6 +64,42 @@ TEST_F(ContentWorkersTest, LargeBundlesLoadWholeAndFailAtTheirFirstBadAsset) {
     } catch (const ContentError& error) {
         EXPECT_NE(std::string(error.what()).find("Damaged entry b.bin"), std::string::npos)
             << error.what();
+    }
+}
+
+// A large file is indexed while its slices are read on the workers: damage found by either
+// still fails the whole load with the error a small file gives.
+TEST_F(ContentWorkersTest, LargeFilesDamagedInTheirEntriesOrDirectoryFailWhole) {
+    WriteLetterBundle(temp / "whole.bytes", 'f', (1 << 20) + 977, 0);
+    const std::string whole = ReadFile(temp / "whole.bytes");
+    ASSERT_TRUE(AssetBundle::LoadFromFile(temp / "whole.bytes"));
+
+    const std::size_t lastDirectoryEntry = whole.rfind(std::string("PK\x01\x02", 4));
+    ASSERT_NE(lastDirectoryEntry, std::string::npos);
+    struct Case {
+        const char* what;
+        std::size_t at;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a byte of the first entry", whole.find("aaaa") + 5, "Damaged entry a.bin"},
+        // Past the first slice and across a slice boundary.
+        {"a byte of a middle entry", whole.find("dddd") + 300000, "Damaged entry d.bin"},
+        {"the last entry's last byte", whole.rfind("ffff") + 3, "Damaged entry f.bin"},
+        {"a directory entry's signature", lastDirectoryEntry, "damaged central directory"},
+    };
+    for (const Case& damage : cases) {
+        SCOPED_TRACE(damage.what);
+        std::string bytes = whole;
+        bytes[damage.at] ^= 0x20;
+        const auto path = temp.Write("damaged.bytes", bytes);
+        try {
+            AssetBundle::LoadFromFile(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const ContentError& error) {
+            EXPECT_NE(std::string(error.what()).find(damage.error), std::string::npos)
+                << error.what();
+        }
     }
 }
 
