@@ -23,11 +23,6 @@ CURLM* Multi(void* multi) {
     return static_cast<CURLM*>(multi);
 }
 
-double Now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 // Whole milliseconds, at least 1 (0 would mean "no limit" to the transport), clamped far below
 // the range of long.
 long Milliseconds(double seconds) {
@@ -71,6 +66,11 @@ RequestErrorKind KindOf(CURLcode result) {
 }
 
 }  // namespace
+
+double StallClockSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
 
 // The callbacks run inside Perform, on the transfer thread, under the driver's lock.
 struct TransferCallbacks {
@@ -203,7 +203,7 @@ std::string TransferDriver::Add(WebRequest& request) {
     {
         const std::lock_guard lock(mutex_);
         request.transfer_ = &transfers_.emplace_back(WebTransfer{&request});
-        request.windowStartedAt_ = Now();
+        request.windowStartedAt_ = StallClockSeconds();
         request.windowBytes_ = 0;
     }
     curl_multi_wakeup(Multi(multi_));
@@ -311,7 +311,7 @@ std::string TransferDriver::Configure(WebTransfer& transfer) {
         return std::string("Cannot start a transfer: ") + curl_multi_strerror(code);
     }
     transfer.easy = easy;
-    request.windowStartedAt_ = Now();
+    request.windowStartedAt_ = StallClockSeconds();
     request.windowBytes_ = 0;
     return {};
 }

@@ -17,6 +17,9 @@ namespace engine {
 class WebRequest;
 enum class RequestErrorKind;
 
+// Seconds on the steady clock that a request's stall window is measured by, on both threads.
+double StallClockSeconds();
+
 // One request's transfer, owned by the driver.
 struct WebTransfer {
     WebRequest* request;   // null once the request detached

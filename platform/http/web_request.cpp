@@ -1,4 +1,3 @@
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -18,11 +17,6 @@
 namespace engine {
 
 namespace {
-
-double Now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 std::string SecondsText(double seconds) {
     char text[32];
@@ -265,7 +259,7 @@ void WebRequest::Poll() {
     if (options_.stallSeconds <= 0) {
         return;
     }
-    const double now = Now();
+    const double now = StallClockSeconds();
     if (now - windowStartedAt_ < options_.stallSeconds) {
         return;
     }
