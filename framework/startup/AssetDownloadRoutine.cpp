@@ -111,7 +111,8 @@ engine::Routine AssetDownloadRoutine::Download() {
         const std::filesystem::path& partial = current.partial;
         if (failure.empty()) {
             std::shared_ptr<engine::WebRequest> request = std::move(current.request);
-            float noted = request->progress();
+            // From zero: a request sent early may have moved before this loop first sees it.
+            float noted = 0.0f;
             while (!request->isDone()) {
                 if (request->progress() > noted) {
                     noted = request->progress();
