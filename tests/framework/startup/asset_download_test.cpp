@@ -175,8 +175,17 @@ TEST_F(ThreeDownloads, AFileThatCannotBeStoredIsFetchedAgainBeforeTheNextOne) {
     EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
         return line.find(" have the digest ") != std::string::npos;
     }));
+    // The next file's early request is dropped when the store fails, but the server may still
+    // see it after the retry; what counts is that each file's last request, the one stored, comes
+    // in queue order.
     const std::lock_guard lock(requestedMutex);
-    ASSERT_GE(requested.size(), order.size() + 1);
     EXPECT_EQ(requested.front(), first);
-    EXPECT_EQ(std::vector(requested.end() - 3, requested.end()), order);
+    EXPECT_GE(std::count(requested.begin(), requested.end(), first), 2);
+    std::vector<std::string> lastRequests;
+    for (auto name = requested.rbegin(); name != requested.rend(); ++name) {
+        if (std::find(lastRequests.begin(), lastRequests.end(), *name) == lastRequests.end()) {
+            lastRequests.insert(lastRequests.begin(), *name);
+        }
+    }
+    EXPECT_EQ(lastRequests, order);
 }
