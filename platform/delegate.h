@@ -291,14 +291,22 @@ class Delegate<R(Args...)> {
     template <auto Method, class T>
     static const void* CallBoundRun(const Delegate& first, const DelegateRun& run,
                                     DelegatePass<Args>... args) {
+        // Copied out of run, whose address escapes, so that they stay in registers: read through
+        // run after each call's stores, they would wait on those stores whenever the caller's
+        // frame happened to lie at an address alike in its low bits to a target's.
+        const std::size_t stride = run.stride;
+        const auto* const end = static_cast<const unsigned char*>(run.end);
+        const std::uint64_t* const version = run.version;
+        const std::uint64_t versionAtStart = run.versionAtStart;
+        const std::uint64_t destructionsAtStart = run.destructionsAtStart;
         const auto* at = reinterpret_cast<const unsigned char*>(&first);
         for (;;) {
             CallBound<Method, T>(*reinterpret_cast<const Delegate*>(at), args...);
-            at += run.stride;
+            at += stride;
             // One branch for both: either ends the run as rarely as the other.
-            const bool changed = ((*run.version ^ run.versionAtStart) |
-                                  (Object::destructions() ^ run.destructionsAtStart)) != 0;
-            if (changed || at == run.end) {
+            const bool changed =
+                ((*version ^ versionAtStart) | (Object::destructions() ^ destructionsAtStart)) != 0;
+            if (changed || at == end) {
                 return at;
             }
             if (reinterpret_cast<const Delegate*>(at)->thunk_ != &CallBound<Method, T>) {
