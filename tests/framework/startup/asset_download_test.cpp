@@ -179,8 +179,8 @@ TEST_F(ThreeDownloads, AFileThatCannotBeStoredIsFetchedAgainBeforeTheNextOne) {
     // see it after the retry; what counts is that each file's last request, the one stored, comes
     // in queue order.
     const std::lock_guard lock(requestedMutex);
+    ASSERT_GE(std::count(requested.begin(), requested.end(), first), 2);
     EXPECT_EQ(requested.front(), first);
-    EXPECT_GE(std::count(requested.begin(), requested.end(), first), 2);
     std::vector<std::string> lastRequests;
     for (auto name = requested.rbegin(); name != requested.rend(); ++name) {
         if (std::find(lastRequests.begin(), lastRequests.end(), *name) == lastRequests.end()) {
