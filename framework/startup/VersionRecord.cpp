@@ -29,6 +29,15 @@ fs::path JournalOf(const fs::path& record) {
     return fs::path(record).concat(VersionRecord::kJournalSuffix);
 }
 
+// Puts a new journal's name on the disk, as far as the folder allows: a failure is not reported.
+void FlushFolderIfAble(const fs::path& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        ::fsync(descriptor);
+        ::close(descriptor);
+    }
+}
+
 }  // namespace
 
 std::string VersionRecord::CurrentBootId() {
@@ -209,12 +218,7 @@ void VersionRecord::Flush() {
         throw Failure("Cannot flush the journal of", store_.PathOf(fileName_), errno);
     }
     if (!journalOnDisk_) {
-        const int folder = ::open(store_.PathOf(fileName_).parent_path().c_str(),
-                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            ::fsync(folder);
-            ::close(folder);
-        }
+        FlushFolderIfAble(store_.PathOf(fileName_).parent_path());
         journalOnDisk_ = true;
     }
     unmarkedLines_ = false;
@@ -240,11 +244,7 @@ void VersionRecord::PendingMark::Make() const {
                                  std::generic_category().message(errno));
     }
     if (!folder_.empty()) {
-        const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            ::fsync(folder);
-            ::close(folder);
-        }
+        FlushFolderIfAble(folder_);
     }
 }
 
