@@ -25,8 +25,12 @@ std::size_t HashWords(std::string_view text, Fold fold) {
         mix(word);
     }
     if (at < text.size()) {
+        // Byte by byte: a copy of a length not known here is a library call, which costs a short
+        // name more than its whole hash.
         std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + at, text.size() - at);
+        for (std::size_t i = 0; at + i < text.size(); ++i) {
+            word |= std::uint64_t{static_cast<unsigned char>(text[at + i])} << (8 * i);
+        }
         mix(word);
     }
     return static_cast<std::size_t>(hash);
