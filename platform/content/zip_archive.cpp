@@ -10,6 +10,7 @@
 
 #include "platform/content/mapped_zip.h"
 #include "platform/files/regular_file.h"
+#include "platform/text/byte_masks.h"
 
 namespace engine {
 
@@ -17,19 +18,6 @@ namespace {
 
 bool IsNamePart(std::string_view part) {
     return !part.empty() && part != "." && part != "..";
-}
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kLows = 0x7f * kOnes;
-
-// The top bit of each byte of word below limit (at most 0x80), exactly: the low seven bits plus
-// the distance to 0x80 reach the top bit from limit on, and no sum carries into the next byte.
-std::uint64_t BytesBelow(std::uint64_t word, unsigned limit) {
-    return ~(((word & kLows) + (0x80 - limit) * kOnes) | word | kLows);
-}
-
-std::uint64_t BytesEqual(std::uint64_t word, unsigned char byte) {
-    return BytesBelow(word ^ (byte * kOnes), 1);
 }
 
 // A blank splits a version-file line; a control character (NUL included) has no place in a path.

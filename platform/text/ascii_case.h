@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/byte_masks.h"
 #include "platform/text/word_hash.h"
 
 namespace engine {
@@ -37,13 +38,7 @@ inline bool EqualIgnoringAsciiCase(std::string_view left, std::string_view right
 
 // Eight bytes with their ASCII capitals made small, all at once.
 inline std::uint64_t LowerAsciiWord(std::uint64_t word) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    // Each byte's low seven bits plus an offset sets its top bit from 'A' on, or past 'Z'; no
-    // sum carries into the next byte.
-    const std::uint64_t low = word & (0x7f * kOnes);
-    const std::uint64_t fromA = low + (0x80 - 'A') * kOnes;
-    const std::uint64_t pastZ = low + (0x80 - 'Z' - 1) * kOnes;
-    const std::uint64_t capitals = fromA & ~pastZ & ~word & (0x80 * kOnes);
+    const std::uint64_t capitals = BytesBelow(word, 'Z' + 1) & ~BytesBelow(word, 'A');
     return word | (capitals >> 2);
 }
 
