@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "framework/common/WhiteSpace.h"
+#include "framework/startup/NameSlots.h"
 #include "framework/startup/VersionCompare.h"
 #include "framework/startup/VersionFile.h"
 #include "platform/text/ascii_case.h"
@@ -28,45 +29,28 @@ std::string Counted(std::string_view prefix, std::size_t count) {
 std::vector<const DownloadDataEntity*> FirstMatchesIgnoringCase(
     const std::vector<DownloadDataEntity>& entries, const std::vector<bool>& counts,
     const std::vector<std::string_view>& names) {
-    // A slot holds the hash's high half and the first of names that folds to its name, in 8
-    // bytes, so that the table stays in the caches.
-    constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
-    struct Slot {
-        std::uint32_t tag = 0;
-        std::uint32_t name = kNone;
-    };
-    if (names.size() >= kNone) {
+    if (names.size() >= NameSlots::kEmpty) {
         throw std::length_error("More than 2^32 changed files");
     }
-    std::size_t capacity = 2;
-    while (capacity < names.size() * 2) {
-        capacity *= 2;
-    }
-    std::vector<Slot> slots(capacity);
-    const auto tagOf = [](std::size_t hash) {
-        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
-    };
+    // A slot's position is that of the first of names that folds to its name.
+    NameSlots slots(names.size());
     // The slot of name, or the empty slot where it would go.
-    const auto slotOf = [&](std::string_view name, std::size_t hash) -> Slot& {
-        for (std::size_t i = hash & (capacity - 1);; i = (i + 1) & (capacity - 1)) {
-            Slot& slot = slots[i];
-            if (slot.name == kNone || (slot.tag == tagOf(hash) &&
-                                       engine::EqualIgnoringAsciiCase(names[slot.name], name))) {
-                return slot;
-            }
-        }
+    const auto slotOf = [&](std::string_view name, std::size_t hash) -> NameSlots::Slot& {
+        return slots[slots.Find(hash, [&](std::uint32_t position) {
+            return engine::EqualIgnoringAsciiCase(names[position], name);
+        })];
     };
     // For each name, the first of names that folds alike: its first entry is theirs.
     std::vector<std::uint32_t> firstAlike(names.size());
     std::size_t unmatched = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::size_t hash = engine::FoldedAsciiHash(names[i]);
-        Slot& slot = slotOf(names[i], hash);
-        if (slot.name == kNone) {
-            slot = Slot{.tag = tagOf(hash), .name = static_cast<std::uint32_t>(i)};
+        NameSlots::Slot& slot = slotOf(names[i], hash);
+        if (slot.position == NameSlots::kEmpty) {
+            slot = {.tag = NameSlots::TagOf(hash), .position = static_cast<std::uint32_t>(i)};
             ++unmatched;
         }
-        firstAlike[i] = slot.name;
+        firstAlike[i] = slot.position;
     }
     std::vector<const DownloadDataEntity*> firsts(names.size(), nullptr);
     for (std::size_t i = 0; i < entries.size() && unmatched > 0; ++i) {
@@ -74,9 +58,9 @@ std::vector<const DownloadDataEntity*> FirstMatchesIgnoringCase(
             continue;
         }
         const std::string_view name = entries[i].FullName;
-        const Slot& slot = slotOf(name, engine::FoldedAsciiHash(name));
-        if (slot.name != kNone && firsts[slot.name] == nullptr) {
-            firsts[slot.name] = &entries[i];
+        const NameSlots::Slot& slot = slotOf(name, engine::FoldedAsciiHash(name));
+        if (slot.position != NameSlots::kEmpty && firsts[slot.position] == nullptr) {
+            firsts[slot.position] = &entries[i];
             --unmatched;
         }
     }

@@ -205,7 +205,6 @@ template <class Name, class At>
 void VersionDigests::HashedAhead(std::size_t count, Name name, At at) const {
     constexpr std::size_t kAhead = 8;
     std::array<std::size_t, kAhead> hashes{};
-    const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = 0; i < count + kAhead; ++i) {
         // The hash of i - kAhead is taken before the hash of i replaces it.
         if (i >= kAhead) {
@@ -214,56 +213,45 @@ void VersionDigests::HashedAhead(std::size_t count, Name name, At at) const {
         if (i < count) {
             const std::size_t hash = engine::HashWords(name(i));
             hashes[i % kAhead] = hash;
-            __builtin_prefetch(&slots_[hash & mask]);
+            slots_.Prefetch(hash);
         }
     }
 }
 
 VersionDigests VersionDigests::Of(std::vector<DownloadDataEntity> entries) {
     VersionDigests digests;
-    if (entries.size() >= kEmpty) {
+    if (entries.size() >= NameSlots::kEmpty) {
         throw std::length_error("A version file of more than 2^32 lines");
     }
     digests.entries_ = std::move(entries);
-    // At most half full, so that probes stay short.
-    std::size_t capacity = 2;
-    while (capacity < digests.entries_.size() * 2) {
-        capacity *= 2;
-    }
-    digests.slots_.resize(capacity);
+    digests.slots_ = NameSlots(digests.entries_.size());
     digests.order_.reserve(digests.entries_.size());
     const std::vector<DownloadDataEntity>& held = digests.entries_;
     digests.HashedAhead(
         held.size(), [&](std::size_t i) -> std::string_view { return held[i].FullName; },
         [&](std::size_t i, std::size_t hash) {
             const std::size_t at = digests.SlotOf(held[i].FullName, hash);
-            Slot& slot = digests.slots_[at];
-            if (slot.last == kEmpty) {
-                slot.hash = Tag(hash);
+            NameSlots::Slot& slot = digests.slots_[at];
+            if (slot.position == NameSlots::kEmpty) {
+                slot.tag = NameSlots::TagOf(hash);
                 digests.order_.push_back(at);
             }
-            slot.last = static_cast<std::uint32_t>(i);
+            slot.position = static_cast<std::uint32_t>(i);
         });
     return digests;
 }
 
 std::size_t VersionDigests::SlotOf(std::string_view name, std::size_t hash) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Slot& slot = slots_[i];
-        if (slot.last == kEmpty ||
-            (slot.hash == Tag(hash) && entries_[slot.last].FullName == name)) {
-            return i;
-        }
-    }
+    return slots_.Find(hash,
+                       [&](std::uint32_t position) { return entries_[position].FullName == name; });
 }
 
 const DownloadDataEntity* VersionDigests::Find(std::string_view name) const {
     if (slots_.empty()) {
         return nullptr;
     }
-    const Slot& slot = slots_[SlotOf(name, engine::HashWords(name))];
-    return slot.last == kEmpty ? nullptr : &entries_[slot.last];
+    const NameSlots::Slot& slot = slots_[SlotOf(name, engine::HashWords(name))];
+    return slot.position == NameSlots::kEmpty ? nullptr : &entries_[slot.position];
 }
 
 std::vector<std::size_t> VersionDigests::PositionsOf(
@@ -275,9 +263,9 @@ std::vector<std::size_t> VersionDigests::PositionsOf(
     HashedAhead(
         entries.size(), [&](std::size_t i) -> std::string_view { return entries[i].FullName; },
         [&](std::size_t i, std::size_t hash) {
-            const Slot& slot = slots_[SlotOf(entries[i].FullName, hash)];
-            if (slot.last != kEmpty) {
-                positions[i] = slot.last;
+            const NameSlots::Slot& slot = slots_[SlotOf(entries[i].FullName, hash)];
+            if (slot.position != NameSlots::kEmpty) {
+                positions[i] = slot.position;
             }
         });
     return positions;

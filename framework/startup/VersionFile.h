@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/startup/DownloadDataEntity.h"
+#include "framework/startup/NameSlots.h"
 
 // What one version file holds. Lines after the first that do not split into exactly four fields
 // are skipped; lines whose FullName could leave the data folder or names one of the updater's own
@@ -72,7 +73,7 @@ class VersionDigests {
     template <class Visit>
     void ForEachLast(Visit visit) const {
         for (const std::size_t slot : order_) {
-            visit(static_cast<std::size_t>(slots_[slot].last));
+            visit(static_cast<std::size_t>(slots_[slot].position));
         }
     }
 
@@ -82,20 +83,8 @@ class VersionDigests {
     std::vector<std::size_t> PositionsOf(const std::vector<DownloadDataEntity>& entries) const;
 
   private:
-    // An open-addressing table: a slot holds part of a name's hash and the position of its last
-    // entry, in 8 bytes, so that a table of a big version file stays small in the caches. A
-    // version file holds far fewer than 2^32 lines (the largest one read is 64 MiB).
-    struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t last = kEmpty;
-    };
-    static constexpr std::uint32_t kEmpty = static_cast<std::uint32_t>(-1);
-
-    // The hash's high half: its low bits already chose the slot.
-    static std::uint32_t Tag(std::size_t hash) {
-        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
-    }
-    // The slot of name, or the empty slot where it would go.
+    // The slot of name, or the empty slot where it would go; a slot's position is that of the
+    // name's last entry.
     std::size_t SlotOf(std::string_view name, std::size_t hash) const;
     // Calls at(i, hash) for i from 0 to count - 1 with the hash of name(i), which is computed and
     // whose slot is fetched some names ahead, so that the table's cache misses overlap.
@@ -105,5 +94,5 @@ class VersionDigests {
     std::vector<DownloadDataEntity> entries_;
     // The slot of each name, in the order the names first appear.
     std::vector<std::size_t> order_;
-    std::vector<Slot> slots_;
+    NameSlots slots_;
 };
